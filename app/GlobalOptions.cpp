@@ -1,7 +1,7 @@
-#include "UnitVelmo.h"
+#include "app/UnitVelmo.h"
 
-#include "IniFile.h"
-#include "SettingsPaths.h"
+#include "app/SettingsPaths.h"
+#include "platform/IniFile.h"
 
 void TForm1::LoadGlobalOptions(const std::string &settingsFolder)
 {

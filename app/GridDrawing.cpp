@@ -1,8 +1,8 @@
-#include "UnitVelmo.h"
+#include "app/UnitVelmo.h"
 
-#include "StringGrid.h"
-#include "Text.h"
-#include "WindowColours.h"
+#include "app/StringGrid.h"
+#include "app/WindowColours.h"
+#include "platform/qt/Text.h"
 
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -71,7 +71,7 @@ void TForm1::StringGrid1DrawCell(QPainter &painter, int ACol, int ARow, const QR
     const QFont font = StringGrid1->font();
     painter.setFont(font);
     const int baseline = Rect.top() + kTextTop + QFontMetrics(font).ascent();
-    painter.drawText(QPoint(Rect.left(), baseline), fromCp1251(StringGrid1->Cells(ACol, ARow)));
+    painter.drawText(QPoint(Rect.left(), baseline), FromCp1251(StringGrid1->Cells(ACol, ARow)));
 }
 
 void TForm1::StringGrid1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers /*Shift*/, int X,

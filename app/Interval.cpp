@@ -1,4 +1,4 @@
-#include "Interval.h"
+#include "app/Interval.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,12 +1,12 @@
-#include "UnitVelmo.h"
+#include "app/UnitVelmo.h"
 
-#include "FileSystem.h"
-#include "IniFile.h"
-#include "Interval.h"
-#include "MessageBox.h"
-#include "SettingsPaths.h"
-#include "StringGrid.h"
-#include "UnitMailThread.h"
+#include "app/Interval.h"
+#include "app/SettingsPaths.h"
+#include "app/StringGrid.h"
+#include "check/UnitMailThread.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/qt/MessageBox.h"
 
 // Hands every entry of the settings folder, in the order listed, to
 // TryLoadMailbox; names are not filtered, the loader looks for an options file.

@@ -1,4 +1,4 @@
-#include "UnitVelmo.h"
+#include "app/UnitVelmo.h"
 
 #include <QAction>
 #include <QMenu>

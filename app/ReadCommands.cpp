@@ -1,8 +1,8 @@
-#include "UnitVelmo.h"
+#include "app/UnitVelmo.h"
 
-#include "IniFile.h"
-#include "SettingsPaths.h"
-#include "StringGrid.h"
+#include "app/SettingsPaths.h"
+#include "app/StringGrid.h"
+#include "platform/IniFile.h"
 
 // The commands that reach the check threads: check now, and mark as read.
 // Marking is refused by a thread in the middle of a check; a refused mark is

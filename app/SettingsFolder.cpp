@@ -1,8 +1,8 @@
-#include "UnitVelmo.h"
+#include "app/UnitVelmo.h"
 
-#include "FileSystem.h"
-#include "MessageBox.h"
-#include "SettingsPaths.h"
+#include "app/SettingsPaths.h"
+#include "platform/FileSystem.h"
+#include "platform/qt/MessageBox.h"
 
 #include <algorithm>
 

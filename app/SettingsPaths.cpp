@@ -1,7 +1,7 @@
-#include "SettingsPaths.h"
+#include "app/SettingsPaths.h"
 
-#include "CodePage.h"
-#include "FileSystem.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 
 namespace settings {
 
@@ -27,7 +27,7 @@ std::string GlobalOptionsFile(const std::string &settingsFolder)
 
 std::string DiskName(const std::string &namemail)
 {
-    return codepage::cp1251ToUtf8(namemail);
+    return codepage::Cp1251ToUtf8(namemail);
 }
 
 }  // namespace settings

@@ -1,7 +1,7 @@
-#include "StatusBar.h"
+#include "app/StatusBar.h"
 
-#include "Text.h"
-#include "WindowColours.h"
+#include "app/WindowColours.h"
+#include "platform/qt/Text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +51,7 @@ void TStatusBar::SetPanelText(int panel, const std::string &text)
 {
     QLabel *label = FPanels.at(panel);
     label->setProperty(kBytesProperty, QByteArray::fromStdString(text));
-    label->setText(fromCp1251(text));
+    label->setText(FromCp1251(text));
 }
 
 int TStatusBar::PanelWidth(int panel) const

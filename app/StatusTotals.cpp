@@ -1,10 +1,11 @@
-#include "UnitVelmo.h"
+#include "app/UnitVelmo.h"
 
-#include "StatusBar.h"
-#include "StrToInt.h"
-#include "StringGrid.h"
-#include "Text.h"
-#include "TrayIcon.h"
+#include "app/StatusBar.h"
+#include "app/StringGrid.h"
+#include "platform/CodePage.h"
+#include "platform/StrToInt.h"
+#include "platform/qt/Text.h"
+#include "platform/tray/TrayIcon.h"
 
 #include <string>
 
@@ -39,13 +40,13 @@ void TForm1::UpdateTotals()
         if (entry->state == 1)
             ++errors;
     }
-    StatusBar1->SetPanelText(0, cp1251("Всего: ") + std::to_string(total));
-    StatusBar1->SetPanelText(1, cp1251("Новых: ") + std::to_string(fresh));
-    StatusBar1->SetPanelText(2, cp1251("Ошибок: ") + std::to_string(errors));
+    StatusBar1->SetPanelText(0, codepage::Cp1251("Всего: ") + std::to_string(total));
+    StatusBar1->SetPanelText(1, codepage::Cp1251("Новых: ") + std::to_string(fresh));
+    StatusBar1->SetPanelText(2, codepage::Cp1251("Ошибок: ") + std::to_string(errors));
     DecideAlert(fresh, errors);
-    TrayIcon1->SetHint(fromCp1251(cp1251("Всего писем: ") + std::to_string(total)
-                                  + cp1251("\nНовых писем: ") + std::to_string(fresh)
-                                  + cp1251("\nОшибок : ") + std::to_string(errors)));
+    TrayIcon1->SetHint(FromCp1251(codepage::Cp1251("Всего писем: ") + std::to_string(total)
+                                  + codepage::Cp1251("\nНовых писем: ") + std::to_string(fresh)
+                                  + codepage::Cp1251("\nОшибок : ") + std::to_string(errors)));
     StringGrid1Click();
 }
 
@@ -62,7 +63,7 @@ std::string TForm1::ResultText(int32_t code)
     case 10060: text = "Таймаут соединения"; break;
     default: text = code > 0 ? "Напишите разработчику о данной ошибке" : "Проверен успешно"; break;
     }
-    return cp1251(text);
+    return codepage::Cp1251(text);
 }
 
 void TForm1::StringGrid1Click()

@@ -1,8 +1,8 @@
-#include "StringGrid.h"
+#include "app/StringGrid.h"
 
-#include "DesktopFont.h"
-#include "Text.h"
-#include "WindowColours.h"
+#include "app/WindowColours.h"
+#include "platform/qt/DesktopFont.h"
+#include "platform/qt/Text.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -132,7 +132,7 @@ void TStringGrid::SetCells(int col, int row, const std::string &text)
         setItem(row - 1, col, cell);
     }
     cell->setData(kBytesRole, QByteArray::fromStdString(text));
-    cell->setText(fromCp1251(text));
+    cell->setText(FromCp1251(text));
 }
 
 int TStringGrid::RowCount() const

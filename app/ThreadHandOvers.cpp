@@ -1,7 +1,7 @@
-#include "UnitVelmo.h"
+#include "app/UnitVelmo.h"
 
-#include "StringGrid.h"
-#include "TimeText.h"
+#include "app/StringGrid.h"
+#include "app/TimeText.h"
 
 #include <string>
 

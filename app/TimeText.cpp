@@ -1,6 +1,6 @@
-#include "TimeText.h"
+#include "app/TimeText.h"
 
-#include "Text.h"
+#include "platform/qt/Text.h"
 
 #include <QLocale>
 
@@ -22,5 +22,5 @@ std::string LongTimeText(const QTime &time)
 {
     const QLocale locale = QLocale::system();
     const QString text = locale.toString(time, WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
-    return toCp1251(text).value_or(time.toString(QStringLiteral("HH:mm:ss")).toStdString());
+    return ToCp1251(text).value_or(time.toString(QStringLiteral("HH:mm:ss")).toStdString());
 }

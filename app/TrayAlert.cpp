@@ -1,7 +1,8 @@
-#include "UnitVelmo.h"
+#include "app/UnitVelmo.h"
 
-#include "TaskbarHint.h"
-#include "TrayPictures.h"
+#include "platform/tray/TaskbarHint.h"
+#include "resources/TrayPictures.h"
+#include "resources/Version.h"
 
 #include <QShowEvent>
 #include <QTimer>
@@ -15,7 +16,7 @@ constexpr int kBlinkIntervalMs = 400;
 void TForm1::BuildTray()
 {
     TrayIcon1 = new TrayIcon(this, TrayPictures::ImageList(), this);
-    TrayIcon1->SetHint(QStringLiteral("Velmo v1.2"));
+    TrayIcon1->SetHint(QStringLiteral("Velmo v") + QLatin1String(kVelmoVersion));
     TrayIcon1->SetPopupMenu(PopupMenu2);
     connect(TrayIcon1, &TrayIcon::OnClick, this, &TForm1::TrayIcon1Click);
     connect(TrayIcon1, &TrayIcon::OnMinimize, this, &TForm1::TrayIcon1Minimize);

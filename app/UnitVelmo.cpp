@@ -1,9 +1,11 @@
-#include "UnitVelmo.h"
+#include "app/UnitVelmo.h"
 
-#include "DesktopFont.h"
-#include "StatusBar.h"
-#include "StringGrid.h"
-#include "Text.h"
+#include "app/StatusBar.h"
+#include "app/StringGrid.h"
+#include "platform/CodePage.h"
+#include "platform/qt/DesktopFont.h"
+#include "platform/qt/Text.h"
+#include "resources/ProgramTitle.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -48,7 +50,7 @@ TForm1::~TForm1()
 
 void TForm1::BuildFrame()
 {
-    setWindowTitle(QStringLiteral("Велмо (Velmo) v1.2"));
+    setWindowTitle(ProgramTitle());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -61,9 +63,9 @@ void TForm1::BuildFrame()
     setCentralWidget(StringGrid1);
 
     StatusBar1->setFixedWidth(kClientWidth);
-    StatusBar1->SetPanelText(0, cp1251("Всего: "));
-    StatusBar1->SetPanelText(1, cp1251("Новых: "));
-    StatusBar1->SetPanelText(2, cp1251("Ошибок: "));
+    StatusBar1->SetPanelText(0, codepage::Cp1251("Всего: "));
+    StatusBar1->SetPanelText(1, codepage::Cp1251("Новых: "));
+    StatusBar1->SetPanelText(2, codepage::Cp1251("Ошибок: "));
     StatusBar1->SetPanelText(3, std::string());
     setStatusBar(StatusBar1);
 
@@ -77,7 +79,7 @@ void TForm1::SetHeaderRow()
     static const std::array<const char *, TStringGrid::kColCount> titles = {
         "Название ящика", "Кол-во писем", "Новые", "Статус", "Время"};
     for (int col = 0; col < TStringGrid::kColCount; ++col)
-        StringGrid1->SetCells(col, 0, cp1251(titles[col]));
+        StringGrid1->SetCells(col, 0, codepage::Cp1251(titles[col]));
     StringGrid1->SetRowHeight(0, kHeaderRowHeight);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "HandOver.h"
-#include "MailInfo.h"
-#include "MailThreadSink.h"
-#include "TrayIcon.h"
-#include "UnitMailThread.h"
+#include "check/HandOver.h"
+#include "check/MailThreadSink.h"
+#include "check/UnitMailThread.h"
+#include "mail/MailInfo.h"
+#include "platform/tray/TrayIcon.h"
 
 #include <QMainWindow>
 #include <QTime>

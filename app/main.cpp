@@ -1,11 +1,12 @@
-#include "InstanceGuard.h"
-#include "MessageBox.h"
-#include "UnitAbout.h"
-#include "UnitConfirm.h"
-#include "UnitGlobOpt.h"
-#include "UnitOptMail.h"
-#include "UnitVelmo.h"
-#include "VelmoApplication.h"
+#include "app/UnitVelmo.h"
+#include "dialogs/UnitAbout.h"
+#include "dialogs/UnitConfirm.h"
+#include "dialogs/UnitGlobOpt.h"
+#include "dialogs/UnitOptMail.h"
+#include "platform/InstanceGuard.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/VelmoApplication.h"
+#include "resources/ProgramTitle.h"
 
 #include <cstdlib>
 #include <exception>
@@ -21,7 +22,7 @@ int main(int argc, char *argv[])
         return 0;
 
     VelmoApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Велмо (Velmo) v1.2"));
+    app.SetTitle(ProgramTitle());
 
     // The windows live as long as the process: they are never destroyed, since
     // check threads may still hand results to the main window when it ends.

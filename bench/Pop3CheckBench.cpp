@@ -7,10 +7,10 @@
 // letter "0", so it sends one UIDL per letter. Per size it prints the medians of
 // the runs: wall time of the check, round trips per second, and the client's own
 // CPU time per round trip; then the ratios ours / poplib.
-#include "DovecotServer.h"
-#include "Pop3.h"
-#include "Pop3Check.h"
-#include "RunProgram.h"
+#include "mail/Pop3.h"
+#include "tests/support/dovecot/DovecotServer.h"
+#include "tests/support/dovecot/Pop3Check.h"
+#include "tests/support/dovecot/RunProgram.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,26 +38,26 @@ struct Summary {
 };
 
 // Commands answered in one check: USER, PASS, STAT, QUIT and one UIDL per letter.
-int roundTrips(int letters)
+int RoundTrips(int letters)
 {
     return letters + 4;
 }
 
-double threadCpuSeconds()
+double ThreadCpuSeconds()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-double median(std::vector<double> values)
+double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-Summary summarize(const std::vector<Sample> &samples, int letters)
+Summary Summarize(const std::vector<Sample> &samples, int letters)
 {
     std::vector<double> wall;
     std::vector<double> cpu;
@@ -66,20 +66,20 @@ Summary summarize(const std::vector<Sample> &samples, int letters)
         cpu.push_back(s.cpuSeconds);
     }
     Summary summary;
-    summary.wallSeconds = median(wall);
-    summary.roundTripsPerSecond = roundTrips(letters) / summary.wallSeconds;
-    summary.cpuMicrosPerRoundTrip = median(cpu) * 1e6 / roundTrips(letters);
+    summary.wallSeconds = Median(wall);
+    summary.roundTripsPerSecond = RoundTrips(letters) / summary.wallSeconds;
+    summary.cpuMicrosPerRoundTrip = Median(cpu) * 1e6 / RoundTrips(letters);
     return summary;
 }
 
-Sample oursOnce(const mailInfo &mailbox, int letters)
+Sample OursOnce(const mailInfo &mailbox, int letters)
 {
     TPOP3 session;
     session.SetSettings(mailbox);
     const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = threadCpuSeconds();
-    const int32_t code = runPop3Check(session);
-    const double cpu = threadCpuSeconds() - cpuStart;
+    const double cpuStart = ThreadCpuSeconds();
+    const int32_t code = RunPop3Check(session);
+    const double cpu = ThreadCpuSeconds() - cpuStart;
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
     if (code != 0 || session.LetterCount() != letters || session.NewCount() != letters)
         throw std::runtime_error("our check of " + std::to_string(letters) + " letters gave code " +
@@ -88,9 +88,9 @@ Sample oursOnce(const mailInfo &mailbox, int letters)
     return {wall.count(), cpu};
 }
 
-Sample poplibOnce(const mailInfo &mailbox, int letters)
+Sample PoplibOnce(const mailInfo &mailbox, int letters)
 {
-    std::istringstream reply(runProgram({"python3", VELMO_POPLIB_SCRIPT, mailbox.host,
+    std::istringstream reply(RunProgram({"python3", VELMO_POPLIB_SCRIPT, mailbox.host,
                                          std::to_string(mailbox.port), mailbox.user,
                                          mailbox.password}));
     int seenLetters = -1;
@@ -103,7 +103,7 @@ Sample poplibOnce(const mailInfo &mailbox, int letters)
     return sample;
 }
 
-void printRow(const char *who, int letters, const Summary &s)
+void PrintRow(const char *who, int letters, const Summary &s)
 {
     std::printf("%7d  %-7s %12.2f %12.0f %14.2f\n", letters, who, s.wallSeconds * 1e3,
                 s.roundTripsPerSecond, s.cpuMicrosPerRoundTrip);
@@ -119,31 +119,31 @@ int main(int argc, char **argv)
             throw std::invalid_argument("runs must be at least 1");
         DovecotServer server;
         std::printf("POP3 check against Dovecot on 127.0.0.1:%d, median of %d runs per size\n",
-                    server.port(), runs);
+                    server.Port(), runs);
         std::printf("round trips per check = letters + 4 (USER, PASS, STAT, QUIT, one UIDL per letter)\n\n");
         std::printf("%7s  %-7s %12s %12s %14s\n", "letters", "client", "wall ms", "rt/s", "cpu us/rt");
 
         std::vector<std::string> ratios;
         for (int letters : kSizes) {
             const std::string user = "bench" + std::to_string(letters);
-            server.addUser(user, kPassword);
-            server.deliver(user, letters);
-            const mailInfo mailbox = dovecotMailbox(server.port(), user, kPassword);
+            server.AddUser(user, kPassword);
+            server.Deliver(user, letters);
+            const mailInfo mailbox = DovecotMailbox(server.Port(), user, kPassword);
 
             // The server builds its index of the maildrop at the first login; keep that out.
-            oursOnce(mailbox, letters);
-            poplibOnce(mailbox, letters);
+            OursOnce(mailbox, letters);
+            PoplibOnce(mailbox, letters);
 
             std::vector<Sample> ours;
             std::vector<Sample> poplib;
             for (int run = 0; run < runs; ++run) {
-                ours.push_back(oursOnce(mailbox, letters));
-                poplib.push_back(poplibOnce(mailbox, letters));
+                ours.push_back(OursOnce(mailbox, letters));
+                poplib.push_back(PoplibOnce(mailbox, letters));
             }
-            const Summary oursSummary = summarize(ours, letters);
-            const Summary poplibSummary = summarize(poplib, letters);
-            printRow("ours", letters, oursSummary);
-            printRow("poplib", letters, poplibSummary);
+            const Summary oursSummary = Summarize(ours, letters);
+            const Summary poplibSummary = Summarize(poplib, letters);
+            PrintRow("ours", letters, oursSummary);
+            PrintRow("poplib", letters, poplibSummary);
             std::fflush(stdout);
 
             char line[160];

@@ -1,4 +1,4 @@
-#include "HandOver.h"
+#include "check/HandOver.h"
 
 #include <algorithm>
 #include <utility>
@@ -84,7 +84,7 @@ void HandOverQueue::Finish(Request &request, State state)
 HandOverPump::HandOverPump(std::shared_ptr<HandOverQueue> queue, QObject *parent)
     : QObject(parent), FQueue(std::move(queue))
 {
-    connect(this, &HandOverPump::wake, this, &HandOverPump::runPending, Qt::QueuedConnection);
+    connect(this, &HandOverPump::Wake, this, &HandOverPump::RunPending, Qt::QueuedConnection);
     FQueue->Attach(this);
 }
 
@@ -93,7 +93,7 @@ HandOverPump::~HandOverPump()
     FQueue->Detach();
 }
 
-void HandOverPump::runPending()
+void HandOverPump::RunPending()
 {
     FQueue->RunPending();
 }

@@ -65,7 +65,7 @@ private:
 };
 
 // Lives on the GUI thread and runs the queue's work there: check threads emit
-// wake(), which reaches runPending() through the GUI thread's event loop,
+// Wake(), which reaches RunPending() through the GUI thread's event loop,
 // modal loops included. Attaches itself to the queue for its whole life; once
 // it is destroyed, queued and later work is dropped.
 class HandOverPump final : public QObject {
@@ -76,10 +76,10 @@ public:
     ~HandOverPump() override;
 
 signals:
-    void wake();
+    void Wake();
 
 private:
-    void runPending();
+    void RunPending();
 
     std::shared_ptr<HandOverQueue> FQueue;
 };

@@ -1,4 +1,4 @@
-#include "StepWaiter.h"
+#include "check/StepWaiter.h"
 
 TimedStepWaiter::TimedStepWaiter(std::chrono::milliseconds length) : FLength(length) {}
 

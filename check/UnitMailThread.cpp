@@ -1,6 +1,6 @@
-#include "UnitMailThread.h"
+#include "check/UnitMailThread.h"
 
-#include "NewestFirst.h"
+#include "check/NewestFirst.h"
 
 #include <stdexcept>
 #include <system_error>

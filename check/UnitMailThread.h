@@ -1,10 +1,10 @@
 #pragma once
 
-#include "HandOver.h"
-#include "MailThreadSink.h"
-#include "MailInfo.h"
-#include "Pop3.h"
-#include "StepWaiter.h"
+#include "check/HandOver.h"
+#include "check/MailThreadSink.h"
+#include "check/StepWaiter.h"
+#include "mail/MailInfo.h"
+#include "mail/Pop3.h"
 
 #include <atomic>
 #include <cstdint>

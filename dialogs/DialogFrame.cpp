@@ -1,6 +1,6 @@
-#include "DialogFrame.h"
+#include "dialogs/DialogFrame.h"
 
-#include "DesktopFont.h"
+#include "platform/qt/DesktopFont.h"
 
 #include <QDialog>
 

@@ -1,9 +1,10 @@
-#include "UnitAbout.h"
+#include "dialogs/UnitAbout.h"
 
-#include "DialogFrame.h"
+#include "dialogs/DialogFrame.h"
+#include "resources/Version.h"
 
 TFrmAbout::TFrmAbout(QWidget *parent)
     : QDialog(parent)
 {
-    SetDialogFrame(*this, QStringLiteral("О программе Velmo v1.2"), 418, 238);
+    SetDialogFrame(*this, QStringLiteral("О программе Velmo v") + QLatin1String(kVelmoVersion), 418, 238);
 }

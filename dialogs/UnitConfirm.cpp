@@ -1,6 +1,6 @@
-#include "UnitConfirm.h"
+#include "dialogs/UnitConfirm.h"
 
-#include "DialogFrame.h"
+#include "dialogs/DialogFrame.h"
 
 TFrmConfirm::TFrmConfirm(QWidget *parent)
     : QDialog(parent)

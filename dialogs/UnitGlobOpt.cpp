@@ -1,6 +1,6 @@
-#include "UnitGlobOpt.h"
+#include "dialogs/UnitGlobOpt.h"
 
-#include "DialogFrame.h"
+#include "dialogs/DialogFrame.h"
 
 TFrmGlobOpt::TFrmGlobOpt(QWidget *parent)
     : QDialog(parent)

@@ -1,6 +1,6 @@
-#include "UnitOptMail.h"
+#include "dialogs/UnitOptMail.h"
 
-#include "DialogFrame.h"
+#include "dialogs/DialogFrame.h"
 
 TFrmOption::TFrmOption(QWidget *parent)
     : QDialog(parent)

@@ -1,6 +1,6 @@
-#include "Clientsocket.h"
+#include "mail/Clientsocket.h"
 
-#include "WsaError.h"
+#include "mail/WsaError.h"
 
 #include <netdb.h>
 #include <sys/socket.h>
@@ -24,16 +24,16 @@ bool TClientSocks::Connect(int32_t port, const char *host, int32_t timeoutMs)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int socketError = errno;
-    if (!adoptSocket(fd))
-        return fail(kAborted);
+    if (!AdoptSocket(fd))
+        return Fail(kAborted);
     if (fd < 0)
-        return failFromErrno(socketError);
+        return FailFromErrno(socketError);
 
     const auto timeout = static_cast<uint32_t>(timeoutMs);
     const timeval receiveTimeout{static_cast<time_t>(timeout / 1000),
                                  static_cast<suseconds_t>(timeout % 1000 * 1000)};
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout) != 0)
-        return failFromErrno(errno);
+        return FailFromErrno(errno);
 
     FAddress = sockaddr_in{};
     FAddress.sin_family = AF_INET;
@@ -56,23 +56,23 @@ bool TClientSocks::Connect(int32_t port, const char *host, int32_t timeoutMs)
 
     // Abort() cannot cut short a connect that has not begun (shutdown() of an
     // unconnected socket does nothing), so look once more right before it.
-    if (aborted())
-        return fail(kAborted);
+    if (Aborted())
+        return Fail(kAborted);
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&FAddress), sizeof FAddress) != 0)
-        return failFromErrno(errno);
+        return FailFromErrno(errno);
     return true;
 }
 
 bool TClientSocks::SendData(const char *data, int32_t length)
 {
     if (length < 0)
-        return fail(wsa::kFault);
+        return Fail(wsa::kFault);
     ssize_t sent;
     while ((sent = ::send(FSocket, data, static_cast<size_t>(length), MSG_NOSIGNAL)) < 0
            && errno == EINTR) {
     }
     if (sent < 0)
-        return failFromErrno(errno);
+        return FailFromErrno(errno);
     return true;
 }
 
@@ -85,9 +85,9 @@ const char *TClientSocks::ReceiveData()
     if (received > 0)
         return FBuffer;
     if (received < 0)
-        failFromErrno(errno);
-    else if (aborted())  // Abort()'s shutdown looks like an orderly close
-        fail(kAborted);
+        FailFromErrno(errno);
+    else if (Aborted())  // Abort()'s shutdown looks like an orderly close
+        Fail(kAborted);
     else
         FError = wsa::LastError();
     return kNothingReceived;
@@ -103,7 +103,7 @@ void TClientSocks::Abort()
 
 // Makes fd (possibly -1) the current socket and closes the previous one, unless
 // Abort() came first: then fd is closed too and the answer is false.
-bool TClientSocks::adoptSocket(int fd)
+bool TClientSocks::AdoptSocket(int fd)
 {
     std::lock_guard lock(FSocketLock);
     if (FSocket >= 0)
@@ -118,20 +118,20 @@ bool TClientSocks::adoptSocket(int fd)
     return true;
 }
 
-bool TClientSocks::aborted()
+bool TClientSocks::Aborted()
 {
     std::lock_guard lock(FSocketLock);
     return FAborted;
 }
 
-bool TClientSocks::fail(int32_t error)
+bool TClientSocks::Fail(int32_t error)
 {
     FError = error;
     wsa::SetLastError(error);
     return false;
 }
 
-bool TClientSocks::failFromErrno(int error)
+bool TClientSocks::FailFromErrno(int error)
 {
-    return fail(aborted() ? kAborted : wsa::FromErrno(error));
+    return Fail(Aborted() ? kAborted : wsa::FromErrno(error));
 }

@@ -45,10 +45,10 @@ public:
     void Abort();
 
 private:
-    bool adoptSocket(int fd);
-    bool aborted();
-    bool fail(int32_t error);
-    bool failFromErrno(int error);
+    bool AdoptSocket(int fd);
+    bool Aborted();
+    bool Fail(int32_t error);
+    bool FailFromErrno(int error);
 
     sockaddr_in FAddress{};
     std::mutex FSocketLock;  // guards FSocket's swap and close against Abort(); never held while blocking

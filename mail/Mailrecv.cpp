@@ -1,4 +1,4 @@
-#include "Mailrecv.h"
+#include "mail/Mailrecv.h"
 
 #include <cstring>
 

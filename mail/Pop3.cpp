@@ -1,6 +1,6 @@
-#include "Pop3.h"
+#include "mail/Pop3.h"
 
-#include "Pop3Reply.h"
+#include "mail/Pop3Reply.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MailInfo.h"
-#include "Mailrecv.h"
+#include "mail/MailInfo.h"
+#include "mail/Mailrecv.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Pop3Reply.h"
+#include "mail/Pop3Reply.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,18 +7,18 @@ namespace pop3reply {
 
 namespace {
 
-bool isBlank(char c)
+bool IsBlank(char c)
 {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
 // What follows the status word and its space ("+OK ").
-std::string_view afterStatus(std::string_view reply)
+std::string_view AfterStatus(std::string_view reply)
 {
     return reply.substr(std::min<std::size_t>(4, reply.size()));
 }
 
-std::optional<int32_t> parseDecimal(std::string_view text)
+std::optional<int32_t> ParseDecimal(std::string_view text)
 {
     if (text.empty())
         return std::nullopt;
@@ -37,8 +37,8 @@ std::optional<int32_t> parseDecimal(std::string_view text)
 
 std::string Trim(std::string_view text)
 {
-    const auto first = std::find_if_not(text.begin(), text.end(), isBlank);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
+    const auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlank).base();
     return first < last ? std::string(first, last) : std::string();
 }
 
@@ -54,12 +54,12 @@ int32_t Status(std::string_view reply)
 
 std::optional<StatCounts> ParseStat(std::string_view reply)
 {
-    const std::string_view rest = afterStatus(reply);
+    const std::string_view rest = AfterStatus(reply);
     const std::size_t space = rest.find(' ');
     const std::string_view count = rest.substr(0, space);
     const std::string_view size = space == std::string_view::npos ? rest : rest.substr(space + 1);
-    const auto countValue = parseDecimal(count);
-    const auto sizeValue = parseDecimal(size);
+    const auto countValue = ParseDecimal(count);
+    const auto sizeValue = ParseDecimal(size);
     if (!countValue || !sizeValue)
         return std::nullopt;
     return StatCounts{*countValue, *sizeValue};
@@ -67,7 +67,7 @@ std::optional<StatCounts> ParseStat(std::string_view reply)
 
 std::string UniqueId(std::string_view reply)
 {
-    const std::string_view rest = afterStatus(reply);
+    const std::string_view rest = AfterStatus(reply);
     const std::size_t space = rest.find(' ');
     return Trim(space == std::string_view::npos ? rest : rest.substr(space + 1));
 }

@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,18 +19,18 @@ namespace {
 
 thread_local uint32_t lastError = winerr::kSuccess;
 
-bool fail(uint32_t winError)
+bool Fail(uint32_t winError)
 {
     lastError = winError;
     return false;
 }
 
-bool failFromErrno()
+bool FailFromErrno()
 {
-    return fail(WinErrorFromErrno(errno));
+    return Fail(WinErrorFromErrno(errno));
 }
 
-int renameNoReplace(const char *from, const char *to)
+int RenameNoReplace(const char *from, const char *to)
 {
 #if defined(RENAME_NOREPLACE)
     return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
@@ -40,7 +40,7 @@ int renameNoReplace(const char *from, const char *to)
 #endif
 }
 
-uint32_t attributesOf(const std::string &name, const struct stat &st)
+uint32_t AttributesOf(const std::string &name, const struct stat &st)
 {
     uint32_t attributes = 0;
     if (S_ISLNK(st.st_mode))
@@ -66,7 +66,7 @@ std::vector<FolderEntry> FindEntries(const std::string &folder, uint32_t mask)
     std::vector<FolderEntry> entries;
     DIR *dir = opendir(folder.c_str());
     if (dir == nullptr) {
-        failFromErrno();
+        FailFromErrno();
         return entries;
     }
 
@@ -78,7 +78,7 @@ std::vector<FolderEntry> FindEntries(const std::string &folder, uint32_t mask)
         if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const std::string name = entry->d_name;
-        const uint32_t attributes = attributesOf(name, st);
+        const uint32_t attributes = AttributesOf(name, st);
         if ((attributes & kExcludable & ~mask) == 0)
             entries.push_back({name, attributes});
     }
@@ -95,7 +95,7 @@ std::string GetCurrentDir()
     std::string buffer(256, '\0');
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE) {
-            failFromErrno();
+            FailFromErrno();
             return {};
         }
         buffer.resize(buffer.size() * 2);
@@ -115,29 +115,29 @@ bool CreateDirectory(const std::string &path)
     if (mkdir(path.c_str(), 0755) == 0)
         return true;
     // Windows tells a missing parent folder (a path not found) from a missing file.
-    return errno == ENOENT ? fail(winerr::kPathNotFound) : failFromErrno();
+    return errno == ENOENT ? Fail(winerr::kPathNotFound) : FailFromErrno();
 }
 
 bool MoveFile(const std::string &from, const std::string &to)
 {
-    if (renameNoReplace(from.c_str(), to.c_str()) == 0)
+    if (RenameNoReplace(from.c_str(), to.c_str()) == 0)
         return true;
     struct stat st;
     if (errno == ENOENT && lstat(from.c_str(), &st) == 0)
-        return fail(winerr::kPathNotFound);  // the source is there: the destination's folder is not
-    return failFromErrno();
+        return Fail(winerr::kPathNotFound);  // the source is there: the destination's folder is not
+    return FailFromErrno();
 }
 
 bool DeleteFile(const std::string &path)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0)
-        return failFromErrno();
+        return FailFromErrno();
     // As on Windows: a folder is not a file, and a read-only file stays. The mode
     // bits decide, not access(), which says yes to root for every file.
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0))
-        return fail(winerr::kAccessDenied);
-    return unlink(path.c_str()) == 0 || failFromErrno();
+        return Fail(winerr::kAccessDenied);
+    return unlink(path.c_str()) == 0 || FailFromErrno();
 }
 
 bool RemoveDir(const std::string &path)
@@ -145,7 +145,7 @@ bool RemoveDir(const std::string &path)
     if (rmdir(path.c_str()) == 0)
         return true;
     // POSIX lets rmdir report a folder that is not empty as EEXIST too.
-    return errno == EEXIST ? fail(winerr::kDirNotEmpty) : failFromErrno();
+    return errno == EEXIST ? Fail(winerr::kDirNotEmpty) : FailFromErrno();
 }
 
 uint32_t GetLastError()

@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "CodePage.h"
-#include "StrToInt.h"
+#include "platform/CodePage.h"
+#include "platform/StrToInt.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -25,7 +25,7 @@ struct Line {
     std::string end;
 };
 
-std::vector<Line> splitLines(std::string_view bytes)
+std::vector<Line> SplitLines(std::string_view bytes)
 {
     std::vector<Line> lines;
     while (!bytes.empty()) {
@@ -42,7 +42,7 @@ std::vector<Line> splitLines(std::string_view bytes)
     return lines;
 }
 
-std::string joinLines(const std::vector<Line> &lines)
+std::string JoinLines(const std::vector<Line> &lines)
 {
     std::string bytes;
     for (const Line &line : lines)
@@ -51,7 +51,7 @@ std::string joinLines(const std::vector<Line> &lines)
 }
 
 // New lines follow the file's own line end; a file without one gets CRLF.
-std::string lineEndOf(const std::vector<Line> &lines)
+std::string LineEndOf(const std::vector<Line> &lines)
 {
     for (const Line &line : lines) {
         if (!line.end.empty())
@@ -60,7 +60,7 @@ std::string lineEndOf(const std::vector<Line> &lines)
     return std::string(kDefaultLineEnd);
 }
 
-std::string_view trimBlanks(std::string_view text)
+std::string_view TrimBlanks(std::string_view text)
 {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos)
@@ -69,13 +69,13 @@ std::string_view trimBlanks(std::string_view text)
 }
 
 // "[name]" with blanks allowed around the line and the name; nothing else.
-std::optional<std::string_view> sectionName(std::string_view line)
+std::optional<std::string_view> SectionName(std::string_view line)
 {
-    const std::string_view text = trimBlanks(line);
+    const std::string_view text = TrimBlanks(line);
     const size_t close = text.rfind(']');
     if (text.empty() || text[0] != '[' || close == std::string_view::npos)
         return std::nullopt;
-    return trimBlanks(text.substr(1, close - 1));
+    return TrimBlanks(text.substr(1, close - 1));
 }
 
 struct KeyValue {
@@ -85,13 +85,13 @@ struct KeyValue {
 
 // "key=value" with blanks allowed around both; a line starting with ";" is a
 // comment and a line without "=" holds no key.
-std::optional<KeyValue> keyLine(std::string_view line)
+std::optional<KeyValue> KeyLine(std::string_view line)
 {
-    const std::string_view text = trimBlanks(line);
+    const std::string_view text = TrimBlanks(line);
     const size_t equals = text.find('=');
     if (text.empty() || text[0] == ';' || equals == std::string_view::npos)
         return std::nullopt;
-    return KeyValue{trimBlanks(text.substr(0, equals)), trimBlanks(text.substr(equals + 1))};
+    return KeyValue{TrimBlanks(text.substr(0, equals)), TrimBlanks(text.substr(equals + 1))};
 }
 
 // Where a key stands in a file: the first section of that name, the first
@@ -103,45 +103,45 @@ struct Location {
     size_t lastKeyLine = 0;
 };
 
-Location locate(const std::vector<Line> &lines, const std::string &section, const std::string &key)
+Location Locate(const std::vector<Line> &lines, const std::string &section, const std::string &key)
 {
     Location where;
     size_t i = 0;
     for (; i < lines.size() && !where.section; ++i) {
-        const auto name = sectionName(lines[i].text);
-        if (name && codepage::equalsNoCase(*name, section))
+        const auto name = SectionName(lines[i].text);
+        if (name && codepage::EqualsNoCase(*name, section))
             where.section = i;
     }
     if (!where.section)
         return where;
 
     where.lastKeyLine = *where.section;
-    for (; i < lines.size() && !sectionName(lines[i].text); ++i) {
-        const auto entry = keyLine(lines[i].text);
+    for (; i < lines.size() && !SectionName(lines[i].text); ++i) {
+        const auto entry = KeyLine(lines[i].text);
         if (!entry)
             continue;
         where.lastKeyLine = i;
-        if (!where.key && codepage::equalsNoCase(entry->key, key))
+        if (!where.key && codepage::EqualsNoCase(entry->key, key))
             where.key = i;
     }
     return where;
 }
 
-bool isBlank(const Line &line)
+bool IsBlank(const Line &line)
 {
-    return trimBlanks(line.text).empty();
+    return TrimBlanks(line.text).empty();
 }
 
 // The file's bytes with the key set to value: the key's line rewritten in
 // place, or a new line after the section's last key line, or a new section at
 // the end of the file (after one blank line, when the file has text).
-std::string withValue(std::string_view bytes, const std::string &section, const std::string &key,
+std::string WithValue(std::string_view bytes, const std::string &section, const std::string &key,
                       const std::string &value)
 {
-    std::vector<Line> lines = splitLines(bytes);
-    const std::string lineEnd = lineEndOf(lines);
+    std::vector<Line> lines = SplitLines(bytes);
+    const std::string lineEnd = LineEndOf(lines);
     const std::string text = key + "=" + value;
-    const Location where = locate(lines, section, key);
+    const Location where = Locate(lines, section, key);
 
     if (where.key) {
         lines[*where.key].text = text;
@@ -154,17 +154,17 @@ std::string withValue(std::string_view bytes, const std::string &section, const 
         if (!lines.empty()) {
             if (lines.back().end.empty())
                 lines.back().end = lineEnd;
-            if (!isBlank(lines.back()))
+            if (!IsBlank(lines.back()))
                 lines.push_back({"", lineEnd});
         }
         lines.push_back({"[" + section + "]", lineEnd});
         lines.push_back({text, lineEnd});
     }
-    return joinLines(lines);
+    return JoinLines(lines);
 }
 
 // The whole file, or nullopt when it cannot be read.
-std::optional<std::string> readFile(const std::string &path)
+std::optional<std::string> ReadFile(const std::string &path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -185,7 +185,7 @@ std::optional<std::string> readFile(const std::string &path)
     }
 }
 
-bool writeAll(int fd, std::string_view bytes)
+bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -198,7 +198,7 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-std::string folderOf(const std::string &path)
+std::string FolderOf(const std::string &path)
 {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -207,7 +207,7 @@ std::string folderOf(const std::string &path)
 }
 
 // A new file beside path, opened for writing, that no one else has made.
-std::optional<std::pair<std::string, int>> createTempFile(const std::string &path, mode_t mode)
+std::optional<std::pair<std::string, int>> CreateTempFile(const std::string &path, mode_t mode)
 {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -225,14 +225,14 @@ std::optional<std::pair<std::string, int>> createTempFile(const std::string &pat
 // file in the same folder is renamed over it, so a crash leaves the old file or
 // the new one, never half of one. chmodTo: the mode the file gets, or nullopt
 // to leave the creation mode (less the umask).
-bool replaceFile(const std::string &path, std::string_view bytes, mode_t createMode,
+bool ReplaceFile(const std::string &path, std::string_view bytes, mode_t createMode,
                  std::optional<mode_t> chmodTo)
 {
-    const auto temp = createTempFile(path, createMode);
+    const auto temp = CreateTempFile(path, createMode);
     if (!temp)
         return false;
     const auto &[tempPath, fd] = *temp;
-    bool written = writeAll(fd, bytes) && (!chmodTo || fchmod(fd, *chmodTo) == 0) && fsync(fd) == 0;
+    bool written = WriteAll(fd, bytes) && (!chmodTo || fchmod(fd, *chmodTo) == 0) && fsync(fd) == 0;
     written = close(fd) == 0 && written;
     if (!written || rename(tempPath.c_str(), path.c_str()) != 0) {
         unlink(tempPath.c_str());
@@ -240,7 +240,7 @@ bool replaceFile(const std::string &path, std::string_view bytes, mode_t createM
     }
 
     // Make the rename itself durable; the new file is in place either way.
-    const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);
@@ -255,14 +255,14 @@ IniFile::IniFile(std::string path, bool privateFile) : FPath(std::move(path)), F
 std::string IniFile::ReadString(const std::string &section, const std::string &key,
                                 const std::string &defaultValue) const
 {
-    const auto bytes = readFile(FPath);
+    const auto bytes = ReadFile(FPath);
     if (!bytes)
         return defaultValue;
-    const std::vector<Line> lines = splitLines(*bytes);
-    const Location where = locate(lines, section, key);
+    const std::vector<Line> lines = SplitLines(*bytes);
+    const Location where = Locate(lines, section, key);
     if (!where.key)
         return defaultValue;
-    const std::string_view value = keyLine(lines[*where.key].text)->value;
+    const std::string_view value = KeyLine(lines[*where.key].text)->value;
     return std::string(value.substr(0, kMaxValueLength));
 }
 
@@ -296,7 +296,7 @@ void IniFile::WriteString(const std::string &section, const std::string &key, co
 
     std::string bytes;
     if (exists) {
-        auto old = readFile(FPath);
+        auto old = ReadFile(FPath);
         if (!old)
             throw refused;
         bytes = std::move(*old);
@@ -310,7 +310,7 @@ void IniFile::WriteString(const std::string &section, const std::string &key, co
     else if (FPrivate)
         chmodTo = 0600;
 
-    if (!replaceFile(FPath, withValue(bytes, section, key, value), createMode, chmodTo))
+    if (!ReplaceFile(FPath, WithValue(bytes, section, key, value), createMode, chmodTo))
         throw refused;
 }
 

@@ -1,4 +1,4 @@
-#include "InstanceGuard.h"
+#include "platform/InstanceGuard.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 
 namespace {
 
-bool isWritableFolder(const char *path)
+bool IsWritableFolder(const char *path)
 {
     struct stat st;
     return path != nullptr && path[0] == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
@@ -33,7 +33,7 @@ std::string InstanceGuard::LockPath(const std::string &name)
     // The runtime folder belongs to the user alone; the temp folder is shared
     // by all users, so the name there carries the user id.
     const char *runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    if (isWritableFolder(runtimeDir))
+    if (IsWritableFolder(runtimeDir))
         return std::string(runtimeDir) + "/" + name + ".lock";
 
     std::error_code ec;

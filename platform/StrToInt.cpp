@@ -1,10 +1,10 @@
-#include "StrToInt.h"
+#include "platform/StrToInt.h"
 
 #include <stdexcept>
 
 namespace {
 
-int hexDigit(char c)
+int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -48,7 +48,7 @@ std::optional<int32_t> TryStrToInt(const std::string &text)
     const unsigned base = hex ? 16 : 10;
     uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        const int digit = hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        const int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0)
             return std::nullopt;
         value = value * base + static_cast<unsigned>(digit);

@@ -1,4 +1,4 @@
-#include "DesktopFont.h"
+#include "platform/qt/DesktopFont.h"
 
 #include <QFontDatabase>
 

@@ -1,6 +1,6 @@
-#include "MessageBox.h"
+#include "platform/qt/MessageBox.h"
 
-#include "VelmoApplication.h"
+#include "platform/qt/VelmoApplication.h"
 
 #include <QMessageBox>
 

@@ -1,23 +1,13 @@
-#include "Text.h"
+#include "platform/qt/Text.h"
 
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
-#include <stdexcept>
-
-QString fromCp1251(const std::string &text)
+QString FromCp1251(const std::string &text)
 {
-    return QString::fromStdString(codepage::cp1251ToUtf8(text));
+    return QString::fromStdString(codepage::Cp1251ToUtf8(text));
 }
 
-std::optional<std::string> toCp1251(const QString &text)
+std::optional<std::string> ToCp1251(const QString &text)
 {
-    return codepage::utf8ToCp1251(text.toStdString());
-}
-
-std::string cp1251(std::string_view utf8)
-{
-    std::optional<std::string> bytes = codepage::utf8ToCp1251(utf8);
-    if (!bytes)
-        throw std::logic_error("text has no Windows-1251 form: " + std::string(utf8));
-    return *bytes;
+    return codepage::Utf8ToCp1251(text.toStdString());
 }

@@ -1,6 +1,6 @@
-#include "VelmoApplication.h"
+#include "platform/qt/VelmoApplication.h"
 
-#include "MessageBox.h"
+#include "platform/qt/MessageBox.h"
 
 #include <QScopedValueRollback>
 

@@ -1,4 +1,4 @@
-#include "TrayIcon.h"
+#include "platform/tray/TrayIcon.h"
 
 #include <QMenu>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CurrentDirectory.h"
-#include "EventWait.h"
-#include "TempDir.h"
-#include "UnitMailThread.h"
+#include "check/UnitMailThread.h"
+#include "tests/app/CurrentDirectory.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,23 +23,23 @@ protected:
 
     void MakeFolder(const std::string &relative) const
     {
-        std::filesystem::create_directories(FDir.file(relative));
+        std::filesystem::create_directories(FDir.File(relative));
     }
     // A mailbox folder under velmo/ holding an options file with these bytes.
     void MakeMailbox(const std::string &folderName, const std::string &options) const
     {
         MakeFolder("velmo/" + folderName);
-        FDir.write("velmo/" + folderName + "/options.velmo", options);
+        FDir.Write("velmo/" + folderName + "/options.velmo", options);
     }
     bool IsFolder(const std::string &relative) const
     {
-        return std::filesystem::is_directory(std::filesystem::symlink_status(FDir.file(relative)));
+        return std::filesystem::is_directory(std::filesystem::symlink_status(FDir.File(relative)));
     }
     bool IsFile(const std::string &relative) const
     {
-        return std::filesystem::is_regular_file(std::filesystem::symlink_status(FDir.file(relative)));
+        return std::filesystem::is_regular_file(std::filesystem::symlink_status(FDir.File(relative)));
     }
 
     TempDir FDir;
-    CurrentDirectory FCwd{FDir.path()};
+    CurrentDirectory FCwd{FDir.Path()};
 };

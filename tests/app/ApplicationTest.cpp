@@ -1,10 +1,11 @@
 // The application object's error boxes, the message box helper and the text
 // crossing between Windows-1251 and Qt.
 
-#include "MessageBox.h"
-#include "ModalBoxWatcher.h"
-#include "Text.h"
-#include "VelmoApplication.h"
+#include "platform/CodePage.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/Text.h"
+#include "platform/qt/VelmoApplication.h"
+#include "tests/app/ModalBoxWatcher.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -175,12 +176,12 @@ TEST(ShowMessageTest, ShowsTheTextWithOkOverTheActiveWindow)
 TEST(TextTest, Cp1251CrossesToQtAndBack)
 {
     const std::string bytes = "\xcf\xf0\xee\xe2\xe5\xf0\xe5\xed";  // "Проверен"
-    EXPECT_EQ(fromCp1251(bytes), QStringLiteral("Проверен"));
-    EXPECT_EQ(toCp1251(QStringLiteral("Проверен")), bytes);
-    EXPECT_EQ(cp1251("Проверен"), bytes);
-    EXPECT_EQ(fromCp1251("box 1"), QStringLiteral("box 1"));
-    EXPECT_EQ(fromCp1251(""), QString());
+    EXPECT_EQ(FromCp1251(bytes), QStringLiteral("Проверен"));
+    EXPECT_EQ(ToCp1251(QStringLiteral("Проверен")), bytes);
+    EXPECT_EQ(codepage::Cp1251("Проверен"), bytes);
+    EXPECT_EQ(FromCp1251("box 1"), QStringLiteral("box 1"));
+    EXPECT_EQ(FromCp1251(""), QString());
 
-    EXPECT_EQ(toCp1251(QStringLiteral("漢字")), std::nullopt);
-    EXPECT_THROW(cp1251("漢字"), std::logic_error);
+    EXPECT_EQ(ToCp1251(QStringLiteral("漢字")), std::nullopt);
+    EXPECT_THROW(codepage::Cp1251("漢字"), std::logic_error);
 }

@@ -1,6 +1,6 @@
-#include "ChildProcess.h"
+#include "tests/app/ChildProcess.h"
 
-#include "EventWait.h"
+#include "tests/support/EventWait.h"
 
 #include <signal.h>
 #include <spawn.h>

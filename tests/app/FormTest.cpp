@@ -1,15 +1,16 @@
 // The main window's frame, its table and status bar as they stand after
 // construction, and the dialogs created at start-up.
 
-#include "AppFixture.h"
-#include "StatusBar.h"
-#include "StringGrid.h"
-#include "Text.h"
-#include "UnitAbout.h"
-#include "UnitConfirm.h"
-#include "UnitGlobOpt.h"
-#include "UnitOptMail.h"
-#include "UnitVelmo.h"
+#include "app/StatusBar.h"
+#include "app/StringGrid.h"
+#include "app/UnitVelmo.h"
+#include "dialogs/UnitAbout.h"
+#include "dialogs/UnitConfirm.h"
+#include "dialogs/UnitGlobOpt.h"
+#include "dialogs/UnitOptMail.h"
+#include "platform/CodePage.h"
+#include "platform/qt/Text.h"
+#include "tests/app/AppFixture.h"
 
 #include <QCoreApplication>
 #include <QFontInfo>
@@ -78,7 +79,7 @@ TEST_F(FormTest, TableHasFiveFixedColumnsAndTheHeaderRow)
     for (int col = 0; col < 5; ++col) {
         SCOPED_TRACE(col);
         EXPECT_EQ(grid.ColWidth(col), columns[col].first);
-        EXPECT_EQ(grid.Cells(col, 0), cp1251(columns[col].second));
+        EXPECT_EQ(grid.Cells(col, 0), codepage::Cp1251(columns[col].second));
         EXPECT_EQ(grid.horizontalHeaderItem(col)->text(), QString::fromStdString(columns[col].second));
     }
     EXPECT_EQ(grid.Cells(2, 0), "\xcd\xee\xe2\xfb\xe5");  // "Новые" in Windows-1251
@@ -123,7 +124,7 @@ TEST_F(FormTest, StatusBarHasFourPanelsWithTheirFirstTexts)
     for (int panel = 0; panel < 4; ++panel) {
         SCOPED_TRACE(panel);
         EXPECT_EQ(bar.PanelWidth(panel), panels[panel].first);
-        EXPECT_EQ(bar.PanelText(panel), cp1251(panels[panel].second));
+        EXPECT_EQ(bar.PanelText(panel), codepage::Cp1251(panels[panel].second));
         left += panels[panel].first;
     }
     EXPECT_EQ(bar.PanelText(2), "\xce\xf8\xe8\xe1\xee\xea: ");  // "Ошибок: "

@@ -1,9 +1,9 @@
 // The mailbox table's drawing and its right-click rule.
 
-#include "StatusBar.h"
-#include "StringGrid.h"
-#include "Text.h"
-#include "WindowFixture.h"
+#include "app/StatusBar.h"
+#include "app/StringGrid.h"
+#include "platform/qt/Text.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

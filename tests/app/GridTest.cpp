@@ -1,6 +1,6 @@
 // The string grid that stands in the main window's table.
 
-#include "StringGrid.h"
+#include "app/StringGrid.h"
 
 #include <QHeaderView>
 

@@ -2,9 +2,9 @@
 // nothing more to the window, the rows below move up and their threads write
 // to their new rows.
 
-#include "GateServer.h"
-#include "StringGrid.h"
-#include "WindowFixture.h"
+#include "app/StringGrid.h"
+#include "tests/app/WindowFixture.h"
+#include "tests/support/GateServer.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +61,9 @@ TEST_F(MailboxRemovalTest, ARemovedMailboxsThreadStopsAtOnceAndTheOthersMoveUp)
     for (const bool answered : {false, true}) {
         SCOPED_TRACE(answered ? "check answered" : "silent server");
         GateServer gate;
-        MakeServerMailbox("a", FServer.port(), "u2");
-        MakeServerMailbox("b", gate.port());
-        MakeServerMailbox("c", FServer.port(), "u2");
+        MakeServerMailbox("a", FServer.Port(), "u2");
+        MakeServerMailbox("b", gate.Port());
+        MakeServerMailbox("c", FServer.Port(), "u2");
         auto form = std::make_unique<RecordingForm>(Options());
         ASSERT_TRUE(WaitForStatus(*form, 1, Checked()));
         ASSERT_TRUE(WaitForStatus(*form, 3, Checked()));
@@ -111,7 +111,7 @@ TEST_F(MailboxRemovalTest, ARemovedMailboxsThreadStopsAtOnceAndTheOthersMoveUp)
 
         form.reset();
         ASSERT_TRUE(PollUntil([] { return MailThread::LiveCount() == 0; }));
-        std::filesystem::remove_all(FDir.file("velmo"));
+        std::filesystem::remove_all(FDir.File("velmo"));
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(MailboxRemovalTest, TheTableShrinksOrClearsItsLastRow)
         EXPECT_TRUE(PollUntil([&] { return MailThread::LiveCount() == live - 1; }));
         form.reset();
         ASSERT_TRUE(PollUntil([] { return MailThread::LiveCount() == 0; }));
-        std::filesystem::remove_all(FDir.file("velmo"));
+        std::filesystem::remove_all(FDir.File("velmo"));
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(MailboxRemovalTest, ANewMailboxShowsOnlyItsNameUntilItsFirstCheckEnds)
 {
     MakeQuietMailbox("a");
     auto form = OpenWindow();
-    ASSERT_TRUE(FQuiet.waitForConnections(1, kLimit));
+    ASSERT_TRUE(FQuiet.WaitForConnections(1, kLimit));
 
     mailInfo info = form->mailList[0]->info;
     info.namemail = "added";
@@ -162,7 +162,7 @@ TEST_F(MailboxRemovalTest, ANewMailboxShowsOnlyItsNameUntilItsFirstCheckEnds)
     EXPECT_EQ(entry.threadId, entry.thread->ThreadID());
     EXPECT_NE(entry.threadId, form->mailList[0]->threadId);
     // It runs at once: its check is under way, held by the silent server.
-    EXPECT_TRUE(FQuiet.waitForConnections(2, kLimit));
+    EXPECT_TRUE(FQuiet.WaitForConnections(2, kLimit));
     EXPECT_EQ(form->StringGrid1->Cells(0, 2), "added");
     for (int col = 1; col < 5; ++col)
         EXPECT_EQ(form->StringGrid1->Cells(col, 2), "") << col;

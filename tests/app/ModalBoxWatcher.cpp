@@ -1,4 +1,4 @@
-#include "ModalBoxWatcher.h"
+#include "tests/app/ModalBoxWatcher.h"
 
 #include <QAbstractButton>
 #include <QApplication>

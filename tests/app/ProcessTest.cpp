@@ -1,9 +1,9 @@
 // The built program, started as a user would: the single-instance guard and
 // the settings folder, seen from outside.
 
-#include "ChildProcess.h"
-#include "EventWait.h"
-#include "TempDir.h"
+#include "tests/app/ChildProcess.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/TempDir.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -72,9 +72,9 @@ protected:
     std::unique_ptr<ChildProcess> Start(const TempDir &workDir) const
     {
         return std::make_unique<ChildProcess>(
-            VELMO_PROGRAM, workDir.path(),
+            VELMO_PROGRAM, workDir.Path(),
             std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"},
-                                               {"XDG_RUNTIME_DIR", FRuntime.path()}});
+                                               {"XDG_RUNTIME_DIR", FRuntime.Path()}});
     }
 
     // Started and idle in its event loop: construction is over.
@@ -94,23 +94,23 @@ TEST_F(ProcessTest, FirstStartCreatesTheSettingsFolderAndRuns)
     TempDir work;
     auto program = Start(work);
 
-    EXPECT_TRUE(PollUntil([&] { return IsFolder(work.file("velmo")); }, kStartLimit));
+    EXPECT_TRUE(PollUntil([&] { return IsFolder(work.File("velmo")); }, kStartLimit));
     ExpectRunsIdle(*program);
-    EXPECT_TRUE(FolderHoldsALock(FRuntime.path()));
+    EXPECT_TRUE(FolderHoldsALock(FRuntime.Path()));
     EXPECT_TRUE(EndedBySigkill(program->Kill()));
 }
 
 TEST_F(ProcessTest, AFileNamedVelmoIsLeftAloneAndTheProgramRuns)
 {
     TempDir work;
-    work.write("velmo", "a file");
+    work.Write("velmo", "a file");
     auto program = Start(work);
 
-    EXPECT_TRUE(PollUntil([&] { return FolderHoldsALock(FRuntime.path()); }, kStartLimit));
+    EXPECT_TRUE(PollUntil([&] { return FolderHoldsALock(FRuntime.Path()); }, kStartLimit));
     ExpectRunsIdle(*program);
-    EXPECT_TRUE(std::filesystem::is_regular_file(work.file("velmo")));
-    EXPECT_EQ(work.read("velmo"), "a file");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path()),
+    EXPECT_TRUE(std::filesystem::is_regular_file(work.File("velmo")));
+    EXPECT_EQ(work.Read("velmo"), "a file");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.Path()),
                             std::filesystem::directory_iterator()), 1);
     EXPECT_TRUE(EndedBySigkill(program->Kill()));
 }
@@ -119,7 +119,7 @@ TEST_F(ProcessTest, SecondStartLeavesAtOnceAndANewStartRunsAfterTheFirstIsKilled
 {
     TempDir firstDir;
     auto first = Start(firstDir);
-    ASSERT_TRUE(PollUntil([&] { return IsFolder(firstDir.file("velmo")); }, kStartLimit));
+    ASSERT_TRUE(PollUntil([&] { return IsFolder(firstDir.File("velmo")); }, kStartLimit));
 
     TempDir secondDir;
     const auto started = std::chrono::steady_clock::now();
@@ -132,13 +132,13 @@ TEST_F(ProcessTest, SecondStartLeavesAtOnceAndANewStartRunsAfterTheFirstIsKilled
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_TRUE(IsEmptyFolder(secondDir.path()));
+    EXPECT_TRUE(IsEmptyFolder(secondDir.Path()));
     EXPECT_TRUE(first->Running());
 
     EXPECT_TRUE(EndedBySigkill(first->Kill()));
     TempDir thirdDir;
     auto third = Start(thirdDir);
-    EXPECT_TRUE(PollUntil([&] { return IsFolder(thirdDir.file("velmo")); }, kStartLimit));
+    EXPECT_TRUE(PollUntil([&] { return IsFolder(thirdDir.File("velmo")); }, kStartLimit));
     ExpectRunsIdle(*third);
     EXPECT_TRUE(EndedBySigkill(third->Kill()));
 }
@@ -160,8 +160,8 @@ TEST_F(ProcessTest, OfTwoStartsAtTheSameMomentExactlyOneRuns)
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_TRUE(PollUntil([&] { return IsFolder(runnerDir.file("velmo")); }, kStartLimit));
+    EXPECT_TRUE(PollUntil([&] { return IsFolder(runnerDir.File("velmo")); }, kStartLimit));
     ExpectRunsIdle(runner);
-    EXPECT_TRUE(IsEmptyFolder(endedDir.path()));
+    EXPECT_TRUE(IsEmptyFolder(endedDir.Path()));
     EXPECT_TRUE(EndedBySigkill(runner.Kill()));
 }

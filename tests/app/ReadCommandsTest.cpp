@@ -1,11 +1,12 @@
 // Check now, check all, mark as read and mark all as read, against scripted
 // POP3 peers and the mailboxes' options files.
 
-#include "IniFile.h"
-#include "ModalBoxWatcher.h"
-#include "StatusBar.h"
-#include "StringGrid.h"
-#include "WindowFixture.h"
+#include "app/StatusBar.h"
+#include "app/StringGrid.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+#include "tests/app/ModalBoxWatcher.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QImage>
 
@@ -26,7 +27,7 @@ class ReadCommandsTest : public WindowTest {
 protected:
     std::string StoredLetter(const std::string &name) const
     {
-        return IniFile(FDir.file("velmo/" + name + "/options.velmo")).ReadString("user", "letter", "");
+        return IniFile(FDir.File("velmo/" + name + "/options.velmo")).ReadString("user", "letter", "");
     }
     // Whether any pixel of row `row`'s name cell has this colour.
     static bool RowShows(TForm1 &form, int row, const QColor &colour)
@@ -45,11 +46,11 @@ protected:
 TEST_F(ReadCommandsTest, MarkAsReadStoresTheNewestIdAndTurnsTheRowBlack)
 {
     ScriptedPop3Server server(ThreeLetters());
-    MakeServerMailbox("box", server.port(), "a4");
+    MakeServerMailbox("box", server.Port(), "a4");
     MakeQuietMailbox("other");
     auto form = OpenWindow();
     form->show();
-    ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == Cp("Новых: 3"); }));
+    ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 3"); }));
     ASSERT_TRUE(WaitUntilWaiting("box"));
     ASSERT_EQ(form->mailList[0]->state, 2);
     form->StringGrid1->SetRow(2);
@@ -64,7 +65,7 @@ TEST_F(ReadCommandsTest, MarkAsReadStoresTheNewestIdAndTurnsTheRowBlack)
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), "0");
     EXPECT_EQ(form->StringGrid1->Cells(1, 1), "3");
     EXPECT_EQ(form->StringGrid1->Cells(3, 1), Checked());
-    EXPECT_EQ(form->StatusBar1->PanelText(1), Cp("Новых: 0"));
+    EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 0"));
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(StoredLetter("other"), "0");
 
@@ -77,7 +78,7 @@ TEST_F(ReadCommandsTest, MarkAsReadOfAFailedMailboxKeepsItsState)
 {
     ScriptedPop3Server server(
         Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK 3 a7", "+OK 2 a6", "-ERR gone"}));
-    MakeServerMailbox("box", server.port(), "a4");
+    MakeServerMailbox("box", server.Port(), "a4");
     auto form = OpenWindow();
     ASSERT_TRUE(WaitForStatus(*form, 1, Failed(1014)));
     ASSERT_TRUE(WaitUntilWaiting("box"));
@@ -93,14 +94,14 @@ TEST_F(ReadCommandsTest, MarkAsReadOfAFailedMailboxKeepsItsState)
 TEST_F(ReadCommandsTest, MarkAllPassesOverTheMailboxBeingChecked)
 {
     ScriptedPop3Server first(ThreeLetters());
-    ScriptedPop3Server busy({ScriptedPop3Server::reply("+OK ready\r\n"), ScriptedPop3Server::silence()});
-    busy.queueScript(ThreeLetters());
+    ScriptedPop3Server busy({ScriptedPop3Server::Reply("+OK ready\r\n"), ScriptedPop3Server::Silence()});
+    busy.QueueScript(ThreeLetters());
     ScriptedPop3Server third(ThreeLetters());
-    MakeServerMailbox("a", first.port(), "a4");
-    MakeServerMailbox("b", busy.port(), "a4");
-    MakeServerMailbox("c", third.port(), "a4");
+    MakeServerMailbox("a", first.Port(), "a4");
+    MakeServerMailbox("b", busy.Port(), "a4");
+    MakeServerMailbox("c", third.Port(), "a4");
     auto form = OpenWindow();
-    ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == Cp("Новых: 9"); }));
+    ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 9"); }));
     for (const char *name : {"a", "b", "c"})
         ASSERT_TRUE(WaitUntilWaiting(name)) << name;
 
@@ -108,7 +109,7 @@ TEST_F(ReadCommandsTest, MarkAllPassesOverTheMailboxBeingChecked)
     form->PopCheckNow->trigger();
     Steps("b").Grant(1);
     // The thread shows "Проверка" through the GUI thread before it connects.
-    ASSERT_TRUE(WaitUntil([&] { return busy.connectionCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return busy.ConnectionCount() == 2; }));
     ASSERT_TRUE(WaitForStatus(*form, 2, Checking()));
 
     // Refused while checking, silently.
@@ -128,32 +129,32 @@ TEST_F(ReadCommandsTest, MarkAllPassesOverTheMailboxBeingChecked)
     EXPECT_EQ(form->mailList[0]->state, 0);
     EXPECT_EQ(form->mailList[1]->state, 2);
     EXPECT_EQ(form->mailList[2]->state, 0);
-    EXPECT_EQ(form->StatusBar1->PanelText(1), Cp("Новых: 3"));
+    EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 3"));
 }
 
 TEST_F(ReadCommandsTest, CheckNowChecksTheCurrentMailboxAndCheckAllEveryOne)
 {
     ScriptedPop3Server first(ThreeLetters());
     ScriptedPop3Server second(ThreeLetters());
-    MakeServerMailbox("a", first.port(), "a4");
-    MakeServerMailbox("b", second.port(), "a4");
+    MakeServerMailbox("a", first.Port(), "a4");
+    MakeServerMailbox("b", second.Port(), "a4");
     auto form = OpenWindow();
-    ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(0) == Cp("Всего: 6"); }));
+    ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(0) == codepage::Cp1251("Всего: 6"); }));
 
     form->StringGrid1->SetRow(2);
     form->ItemCheckNowClick();
     Steps("a").Grant(1);
     Steps("b").Grant(1);
     // Only the current mailbox ends its wait; the other goes on waiting.
-    ASSERT_TRUE(WaitUntil([&] { return second.connectionCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return second.ConnectionCount() == 2; }));
     EXPECT_TRUE(WaitUntil([&] { return Steps("a").IsParkedAt(1) && Steps("b").IsParkedAt(1); }));
-    EXPECT_EQ(first.connectionCount(), 1u);
+    EXPECT_EQ(first.ConnectionCount(), 1u);
     ASSERT_TRUE(WaitForStatus(*form, 2, Checked()));
 
     form->ItemCheckAllClick();
     Steps("a").Grant(1);
     Steps("b").Grant(1);
-    EXPECT_TRUE(WaitUntil([&] { return first.connectionCount() == 2 && second.connectionCount() == 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return first.ConnectionCount() == 2 && second.ConnectionCount() == 3; }));
 }
 
 TEST_F(ReadCommandsTest, WithoutMailboxesTheCommandsDoNothing)
@@ -165,7 +166,7 @@ TEST_F(ReadCommandsTest, WithoutMailboxesTheCommandsDoNothing)
     form->ItemReadLetterClick();
     form->ItemReadLetterAllClick();
     EXPECT_TRUE(watcher.Boxes().empty());
-    EXPECT_EQ(form->StatusBar1->PanelText(1), Cp("Новых: "));
+    EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: "));
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), "");
 }
 
@@ -174,10 +175,10 @@ TEST_F(ReadCommandsTest, WithoutMailboxesTheCommandsDoNothing)
 TEST_F(ReadCommandsTest, ARefusedWriteEndsTheCommandWithItsError)
 {
     ScriptedPop3Server server(ThreeLetters());
-    MakeMailbox("folder", "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(server.port())
+    MakeMailbox("folder", "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(server.Port())
                               + "\r\nletter=a4\r\nnamemail=named\r\n");
     auto form = OpenWindow();
-    ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == Cp("Новых: 3"); }));
+    ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 3"); }));
     ASSERT_TRUE(WaitUntilWaiting("named"));
 
     try {
@@ -185,12 +186,12 @@ TEST_F(ReadCommandsTest, ARefusedWriteEndsTheCommandWithItsError)
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error &error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Unable to write to " + FDir.file("velmo/named/options.velmo"));
+                  "Unable to write to " + FDir.File("velmo/named/options.velmo"));
     }
     // What was changed in memory stays; the recount did not happen.
     EXPECT_EQ(form->mailList[0]->info.letter, "a7");
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), "0");
-    EXPECT_EQ(form->StatusBar1->PanelText(1), Cp("Новых: 3"));
+    EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 3"));
     EXPECT_EQ(StoredLetter("folder"), "a4");
     EXPECT_FALSE(IsFolder("velmo/named"));
 }

@@ -1,13 +1,14 @@
 // The main window's start-up: the settings folder, the program settings and
 // the mailbox list loaded from the mailbox folders.
 
-#include "AppFixture.h"
-#include "Interval.h"
-#include "ModalBoxWatcher.h"
-#include "StringGrid.h"
-#include "Text.h"
-#include "UnitMailThread.h"
-#include "UnitVelmo.h"
+#include "app/Interval.h"
+#include "app/StringGrid.h"
+#include "app/UnitVelmo.h"
+#include "check/UnitMailThread.h"
+#include "platform/CodePage.h"
+#include "platform/qt/Text.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/ModalBoxWatcher.h"
 
 #include <unistd.h>
 
@@ -43,8 +44,8 @@ TEST_F(StartupTest, MailboxFoldersBecomeRowsInTheOrderOfTheirNames)
     MakeMailbox("a", Options("namemail=a\r\n"));
     MakeMailbox("b", Options("namemail=\xc1\xee\xf0\xe8\xf1\r\n"));  // "Борис"
     MakeFolder("velmo/a-no-options");
-    FDir.write("velmo/plain-file", "[user]\r\nnamemail=file\r\n");
-    FDir.write("velmo/globaloptions.velmo", "[interface]\r\ntaskbar=1\r\n");
+    FDir.Write("velmo/plain-file", "[user]\r\nnamemail=file\r\n");
+    FDir.Write("velmo/globaloptions.velmo", "[interface]\r\ntaskbar=1\r\n");
 
     ModalBoxWatcher watcher;
     TForm1 form;
@@ -83,7 +84,7 @@ TEST_F(StartupTest, MailboxFoldersBecomeRowsInTheOrderOfTheirNames)
     EXPECT_EQ(form.mailList[2]->info, c);
 
     // The header row is written after the mailboxes, in its place.
-    EXPECT_EQ(form.StringGrid1->Cells(0, 0), cp1251("Название ящика"));
+    EXPECT_EQ(form.StringGrid1->Cells(0, 0), codepage::Cp1251("Название ящика"));
 }
 
 TEST_F(StartupTest, IndexOfRowIsMinusOneOutsideTheMailboxRows)
@@ -205,12 +206,12 @@ TEST_F(StartupTest, NoSettingsFolderIsCreatedAndTheTableKeepsOneEmptyRow)
 
 TEST_F(StartupTest, AFileNamedVelmoCountsAsTheSettingsFolder)
 {
-    FDir.write("velmo", "not a folder");
+    FDir.Write("velmo", "not a folder");
     ModalBoxWatcher watcher;
     TForm1 form;
 
     EXPECT_TRUE(IsFile("velmo"));
-    EXPECT_EQ(FDir.read("velmo"), "not a folder");
+    EXPECT_EQ(FDir.Read("velmo"), "not a folder");
     EXPECT_TRUE(watcher.Boxes().empty());
     EXPECT_EQ(form.mailCount, 0);
     EXPECT_EQ(form.StringGrid1->RowCount(), 2);
@@ -222,7 +223,7 @@ TEST_F(StartupTest, OnlyVelmoAndVelmoCapitalisedCountAsTheSettingsFolder)
 {
     // "VELMO" does not count: "velmo" is created beside it and its mailbox is not loaded.
     MakeFolder("VELMO/box");
-    FDir.write("VELMO/box/options.velmo", Options("namemail=box\r\n"));
+    FDir.Write("VELMO/box/options.velmo", Options("namemail=box\r\n"));
     {
         ModalBoxWatcher watcher;
         TForm1 form;
@@ -230,14 +231,14 @@ TEST_F(StartupTest, OnlyVelmoAndVelmoCapitalisedCountAsTheSettingsFolder)
         EXPECT_TRUE(watcher.Boxes().empty());
         EXPECT_EQ(form.mailCount, 0);
     }
-    std::filesystem::remove(FDir.file("velmo"));
+    std::filesystem::remove(FDir.File("velmo"));
 
     // "Velmo" counts as found, so nothing is created; on a file system that
     // tells case apart, "velmo" is then missing and no mailbox loads.
-    std::filesystem::rename(FDir.file("VELMO"), FDir.file("Velmo"));
+    std::filesystem::rename(FDir.File("VELMO"), FDir.File("Velmo"));
     ModalBoxWatcher watcher;
     TForm1 form;
-    EXPECT_FALSE(std::filesystem::exists(FDir.file("velmo")));
+    EXPECT_FALSE(std::filesystem::exists(FDir.File("velmo")));
     EXPECT_TRUE(watcher.Boxes().empty());
     EXPECT_EQ(form.mailCount, 0);
 }
@@ -261,9 +262,9 @@ TEST_F(StartupTest, ProgramSettings)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         if (c.file.empty())
-            std::filesystem::remove(FDir.file("velmo/globaloptions.velmo"));
+            std::filesystem::remove(FDir.File("velmo/globaloptions.velmo"));
         else
-            FDir.write("velmo/globaloptions.velmo", c.file);
+            FDir.Write("velmo/globaloptions.velmo", c.file);
         TForm1 form;
         EXPECT_EQ(form.hideTaskbarButton, c.hideTaskbarButton);
         EXPECT_EQ(form.blinkOnError, c.blinkOnError);
@@ -273,15 +274,15 @@ TEST_F(StartupTest, ProgramSettings)
 TEST_F(StartupTest, LoadGlobalOptionsReadsTheGivenFolder)
 {
     MakeFolder("elsewhere");
-    FDir.write("elsewhere/globaloptions.velmo", "[interface]\r\ntaskbar=1\r\niconerror=0\r\n");
+    FDir.Write("elsewhere/globaloptions.velmo", "[interface]\r\ntaskbar=1\r\niconerror=0\r\n");
     TForm1 form;
     ASSERT_FALSE(form.hideTaskbarButton);
 
-    form.LoadGlobalOptions(FDir.file("elsewhere"));
+    form.LoadGlobalOptions(FDir.File("elsewhere"));
     EXPECT_TRUE(form.hideTaskbarButton);
     EXPECT_FALSE(form.blinkOnError);
 
-    form.LoadGlobalOptions(FDir.file("missing"));
+    form.LoadGlobalOptions(FDir.File("missing"));
     EXPECT_FALSE(form.hideTaskbarButton);
     EXPECT_TRUE(form.blinkOnError);
 }
@@ -294,10 +295,10 @@ TEST_F(StartupTest, OddEntriesOfTheSettingsFolderLoadOrAreSkippedWithoutHarm)
     MakeMailbox("garbage", garbage);
     MakeMailbox("bad-\xff\xfe-name", Options("namemail=odd\r\n"));
     MakeMailbox("\xc1\xee\xf0\xe8\xf1", Options("namemail=cp1251 folder\r\n"));
-    std::filesystem::create_symlink("loop", FDir.file("velmo/loop"));
-    std::filesystem::create_symlink("missing-target", FDir.file("velmo/dangling"));
+    std::filesystem::create_symlink("loop", FDir.File("velmo/loop"));
+    std::filesystem::create_symlink("missing-target", FDir.File("velmo/dangling"));
     MakeFolder("velmo/.hidden");
-    FDir.write("velmo/.hidden/options.velmo", Options("namemail=hidden\r\n"));
+    FDir.Write("velmo/.hidden/options.velmo", Options("namemail=hidden\r\n"));
 
     ModalBoxWatcher watcher;
     TForm1 form;
@@ -318,8 +319,8 @@ TEST_F(StartupTest, DotEntriesAreHandedToTheLoaderLikeAnyOther)
     // The walk does not filter names: "." stands for the settings folder itself
     // and ".." for the current directory.
     MakeFolder("velmo");
-    FDir.write("velmo/options.velmo", Options("namemail=dot\r\n"));
-    FDir.write("options.velmo", Options("namemail=dotdot\r\n"));
+    FDir.Write("velmo/options.velmo", Options("namemail=dot\r\n"));
+    FDir.Write("options.velmo", Options("namemail=dotdot\r\n"));
     MakeMailbox("a", Options("namemail=a\r\n"));
 
     TForm1 form;

@@ -1,13 +1,14 @@
 // The status bar's totals and result texts, and the tray tip, from real
 // checks against scripted POP3 peers.
 
-#include "ModalBoxWatcher.h"
-#include "StatusBar.h"
-#include "StringGrid.h"
-#include "Text.h"
-#include "TimeText.h"
-#include "TrayIcon.h"
-#include "WindowFixture.h"
+#include "app/StatusBar.h"
+#include "app/StringGrid.h"
+#include "app/TimeText.h"
+#include "platform/CodePage.h"
+#include "platform/qt/Text.h"
+#include "platform/tray/TrayIcon.h"
+#include "tests/app/ModalBoxWatcher.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QTest>
 
@@ -20,7 +21,7 @@ using StatusTotalsTest = WindowTest;
 bool IsLongTime(const std::string &text)
 {
     // Hours, minutes and seconds with two-digit minutes and seconds.
-    const QString shown = fromCp1251(text);
+    const QString shown = FromCp1251(text);
     return QTime::fromString(shown, WithoutTimeZone(QLocale::system().timeFormat(QLocale::LongFormat)))
         .isValid();
 }
@@ -31,18 +32,18 @@ TEST_F(StatusTotalsTest, EndToEndTwoMailboxesShowTheirResultsAndTheTotals)
     ScriptedPop3Server first(
         Replies({"+OK ready", "+OK", "+OK", "+OK 5 500", "+OK 5 a5", "+OK 4 a4", "+OK bye"}));
     ScriptedPop3Server second(Replies({"+OK ready", "+OK", "+OK", "+OK 7 700", "-ERR no"}));
-    MakeServerMailbox("first", first.port(), "a4");
-    MakeServerMailbox("second", second.port());
+    MakeServerMailbox("first", first.Port(), "a4");
+    MakeServerMailbox("second", second.Port());
 
     TForm1 form;
     form.show();
     TStatusBar &bar = *form.StatusBar1;
     // Panels change only together, in one recount.
     ASSERT_TRUE(WaitUntil([&] {
-        return bar.PanelText(0) == Cp("Всего: 12") && bar.PanelText(2) == Cp("Ошибок: 1");
+        return bar.PanelText(0) == codepage::Cp1251("Всего: 12") && bar.PanelText(2) == codepage::Cp1251("Ошибок: 1");
     }));
 
-    EXPECT_EQ(bar.PanelText(1), Cp("Новых: 1"));
+    EXPECT_EQ(bar.PanelText(1), codepage::Cp1251("Новых: 1"));
     EXPECT_EQ(form.TrayIcon1->Hint(), QStringLiteral("Всего писем: 12\nНовых писем: 1\nОшибок : 1"));
     const TStringGrid &grid = *form.StringGrid1;
     const std::vector<std::vector<std::string>> rows = {
@@ -57,9 +58,9 @@ TEST_F(StatusTotalsTest, EndToEndTwoMailboxesShowTheirResultsAndTheTotals)
     }
     EXPECT_EQ(form.mailList[0]->state, 2);
     EXPECT_EQ(form.mailList[1]->state, 1);
-    EXPECT_EQ(first.received(0), "USER user\r\nPASS secret\r\nSTAT\r\nUIDL 5\r\nUIDL 4\r\nQUIT\r\n");
+    EXPECT_EQ(first.Received(0), "USER user\r\nPASS secret\r\nSTAT\r\nUIDL 5\r\nUIDL 4\r\nQUIT\r\n");
     // Row 1 is current: its result text closes the recount.
-    EXPECT_EQ(bar.PanelText(3), Cp("Проверен успешно"));
+    EXPECT_EQ(bar.PanelText(3), codepage::Cp1251("Проверен успешно"));
     // New mail: the tray icon blinks.
     EXPECT_TRUE(form.Timer1->isActive());
     EXPECT_TRUE(form.newMailAlert);
@@ -70,9 +71,9 @@ TEST_F(StatusTotalsTest, ClickingARowShowsTheResultTextOfItsLastCheck)
     ScriptedPop3Server good(Replies({"+OK ready", "+OK", "+OK", "+OK 1 100", "+OK 1 u1", "+OK"}));
     ScriptedPop3Server badPass(Replies({"+OK ready", "+OK", "-ERR denied"}));
     ScriptedPop3Server badUser(Replies({"+OK ready", "-ERR who"}));
-    MakeServerMailbox("a", good.port(), "u1");
-    MakeServerMailbox("b", badPass.port());
-    MakeServerMailbox("c", badUser.port());
+    MakeServerMailbox("a", good.Port(), "u1");
+    MakeServerMailbox("b", badPass.Port());
+    MakeServerMailbox("c", badUser.Port());
     MakeQuietMailbox("d");
     auto form = OpenWindow();
     form->show();
@@ -92,7 +93,7 @@ TEST_F(StatusTotalsTest, ClickingARowShowsTheResultTextOfItsLastCheck)
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
                           grid.visualRect(grid.model()->index(row - 1, 1)).center());
         EXPECT_EQ(grid.Row(), row);
-        EXPECT_EQ(form->StatusBar1->PanelText(3), Cp(texts[row - 1]));
+        EXPECT_EQ(form->StatusBar1->PanelText(3), codepage::Cp1251(texts[row - 1]));
     }
     // By keyboard: each move of the current row.
     grid.setFocus();
@@ -100,7 +101,7 @@ TEST_F(StatusTotalsTest, ClickingARowShowsTheResultTextOfItsLastCheck)
         SCOPED_TRACE(row);
         QTest::keyClick(&grid, Qt::Key_Up);
         EXPECT_EQ(grid.Row(), row);
-        EXPECT_EQ(form->StatusBar1->PanelText(3), Cp(texts[row - 1]));
+        EXPECT_EQ(form->StatusBar1->PanelText(3), codepage::Cp1251(texts[row - 1]));
     }
 }
 
@@ -123,7 +124,7 @@ TEST_F(StatusTotalsTest, ResultTexts)
         {INT32_MAX, "Напишите разработчику о данной ошибке"},
     };
     for (const auto &[code, text] : cases)
-        EXPECT_EQ(TForm1::ResultText(code), Cp(text)) << code;
+        EXPECT_EQ(TForm1::ResultText(code), codepage::Cp1251(text)) << code;
 }
 
 TEST_F(StatusTotalsTest, WithoutMailboxesTheResultTextStaysAndTotalsAreZero)
@@ -134,15 +135,15 @@ TEST_F(StatusTotalsTest, WithoutMailboxesTheResultTextStaysAndTotalsAreZero)
 
     form->StringGrid1Click();
     EXPECT_EQ(bar.PanelText(3), "");
-    EXPECT_EQ(bar.PanelText(0), Cp("Всего: "));
+    EXPECT_EQ(bar.PanelText(0), codepage::Cp1251("Всего: "));
     EXPECT_EQ(form->TrayIcon1->Hint(), QStringLiteral("Velmo v1.2"));
 
-    bar.SetPanelText(3, Cp("Проверен успешно"));
+    bar.SetPanelText(3, codepage::Cp1251("Проверен успешно"));
     form->UpdateTotals();
-    EXPECT_EQ(bar.PanelText(0), Cp("Всего: 0"));
-    EXPECT_EQ(bar.PanelText(1), Cp("Новых: 0"));
-    EXPECT_EQ(bar.PanelText(2), Cp("Ошибок: 0"));
-    EXPECT_EQ(bar.PanelText(3), Cp("Проверен успешно"));
+    EXPECT_EQ(bar.PanelText(0), codepage::Cp1251("Всего: 0"));
+    EXPECT_EQ(bar.PanelText(1), codepage::Cp1251("Новых: 0"));
+    EXPECT_EQ(bar.PanelText(2), codepage::Cp1251("Ошибок: 0"));
+    EXPECT_EQ(bar.PanelText(3), codepage::Cp1251("Проверен успешно"));
     EXPECT_EQ(form->TrayIcon1->Hint(), QStringLiteral("Всего писем: 0\nНовых писем: 0\nОшибок : 0"));
     EXPECT_TRUE(watcher.Boxes().empty());
 }
@@ -163,11 +164,11 @@ TEST_F(StatusTotalsTest, TotalsCountTheCellsAndTheFailedEntries)
     form->mailList[2]->state = 1;
 
     form->UpdateTotals();
-    EXPECT_EQ(form->StatusBar1->PanelText(0), Cp("Всего: 12"));
-    EXPECT_EQ(form->StatusBar1->PanelText(1), Cp("Новых: 1"));
-    EXPECT_EQ(form->StatusBar1->PanelText(2), Cp("Ошибок: 2"));
+    EXPECT_EQ(form->StatusBar1->PanelText(0), codepage::Cp1251("Всего: 12"));
+    EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 1"));
+    EXPECT_EQ(form->StatusBar1->PanelText(2), codepage::Cp1251("Ошибок: 2"));
     EXPECT_EQ(form->TrayIcon1->Hint(), QStringLiteral("Всего писем: 12\nНовых писем: 1\nОшибок : 2"));
-    EXPECT_EQ(form->StatusBar1->PanelText(3), Cp("Данный ящик еще не проверен"));
+    EXPECT_EQ(form->StatusBar1->PanelText(3), codepage::Cp1251("Данный ящик еще не проверен"));
 }
 
 TEST_F(StatusTotalsTest, ACurrentRowWithoutEntryIsReported)
@@ -187,7 +188,7 @@ TEST_F(StatusTotalsTest, ACurrentRowWithoutEntryIsReported)
     for (const auto &[name, command] : commands) {
         SCOPED_TRACE(name);
         const size_t before = watcher.Boxes().size();
-        command();
+        Command();
         ASSERT_EQ(watcher.Boxes().size(), before + 1);
         EXPECT_EQ(watcher.Boxes().back().text, QStringLiteral("Ошибка выбора строки"));
     }

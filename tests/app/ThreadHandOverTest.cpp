@@ -1,10 +1,10 @@
 // The row hand-over: five cells in a fixed order, the time in the system's
 // long time format without the time zone.
 
-#include "StringGrid.h"
-#include "Text.h"
-#include "TimeText.h"
-#include "WindowFixture.h"
+#include "app/StringGrid.h"
+#include "app/TimeText.h"
+#include "platform/qt/Text.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QLocale>
 
@@ -47,10 +47,10 @@ TEST_F(ThreadHandOverTest, TheTimeTextHasNoTimeZone)
     const QTime time(9, 5, 7);
     const std::string text = LongTimeText(time);
     EXPECT_NE(text.find("05:07"), std::string::npos) << text;
-    EXPECT_EQ(fromCp1251(text), fromCp1251(text).trimmed());
+    EXPECT_EQ(FromCp1251(text), FromCp1251(text).trimmed());
     const QString zone = QLocale::system().toString(time, QStringLiteral("t"));
     ASSERT_FALSE(zone.isEmpty());
-    EXPECT_FALSE(fromCp1251(text).contains(zone)) << text;
+    EXPECT_FALSE(FromCp1251(text).contains(zone)) << text;
 }
 
 TEST(TimeFormatTest, ZoneFieldsAreDroppedOutsideQuotes)

@@ -1,11 +1,12 @@
 // The tray icon's alert, showing and hiding the window, minimising to the
 // tray, the taskbar setting and the tray menu.
 
-#include "StatusBar.h"
-#include "StringGrid.h"
-#include "TaskbarHint.h"
-#include "TrayPictures.h"
-#include "WindowFixture.h"
+#include "app/StatusBar.h"
+#include "app/StringGrid.h"
+#include "platform/CodePage.h"
+#include "platform/tray/TaskbarHint.h"
+#include "resources/TrayPictures.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -138,13 +139,13 @@ TEST_F(TrayAlertTest, MarkingAllAsReadEndsTheNewMailAlertAtOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.iconerror);
         // Afresh each time: marking stores the letter.
-        MakeServerMailbox("fresh", fresh.port());
-        MakeServerMailbox("failing", failing.port());
-        FDir.write("velmo/globaloptions.velmo", std::string("[interface]\r\niconerror=") + c.iconerror + "\r\n");
+        MakeServerMailbox("fresh", fresh.Port());
+        MakeServerMailbox("failing", failing.Port());
+        FDir.Write("velmo/globaloptions.velmo", std::string("[interface]\r\niconerror=") + c.iconerror + "\r\n");
         auto form = OpenWindow();
         ASSERT_TRUE(WaitUntil([&] {
-            return form->StatusBar1->PanelText(1) == Cp("Новых: 2")
-                && form->StatusBar1->PanelText(2) == Cp("Ошибок: 1");
+            return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 2")
+                && form->StatusBar1->PanelText(2) == codepage::Cp1251("Ошибок: 1");
         }));
         ASSERT_TRUE(WaitUntilWaiting("fresh"));
         // The timer may have ticked while the checks ran: start from the normal picture.
@@ -154,7 +155,7 @@ TEST_F(TrayAlertTest, MarkingAllAsReadEndsTheNewMailAlertAtOnce)
         ASSERT_EQ(form->TrayIcon1->IconIndex(), kBlank);
 
         form->ItemReadLetterAllClick();
-        EXPECT_EQ(form->StatusBar1->PanelText(1), Cp("Новых: 0"));
+        EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 0"));
         EXPECT_FALSE(form->newMailAlert);
         EXPECT_EQ(form->Timer1->isActive(), c.timerAfter);
         if (!c.timerAfter) {
@@ -228,7 +229,7 @@ TEST_F(TrayAlertTest, TheTaskbarButtonIsHiddenOnlyWithTheSettingAndATray)
     MakeFolder("velmo");
     for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
         SCOPED_TRACE(testing::Message() << "setting " << c.setting << ", tray " << c.tray);
-        FDir.write("velmo/globaloptions.velmo",
+        FDir.Write("velmo/globaloptions.velmo",
                    std::string("[interface]\r\ntaskbar=") + (c.setting ? "1" : "0") + "\r\n");
         FTrayAvailable = c.tray;
         auto form = OpenWindow();

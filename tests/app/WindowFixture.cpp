@@ -1,26 +1,22 @@
-#include "WindowFixture.h"
+#include "tests/app/WindowFixture.h"
 
-#include "StringGrid.h"
-#include "Text.h"
-
-std::string Cp(const std::string &utf8)
-{
-    return cp1251(utf8);
-}
+#include "app/StringGrid.h"
+#include "platform/CodePage.h"
+#include "platform/qt/Text.h"
 
 std::string Checked()
 {
-    return Cp("Проверен");
+    return codepage::Cp1251("Проверен");
 }
 
 std::string Checking()
 {
-    return Cp("Проверка");
+    return codepage::Cp1251("Проверка");
 }
 
 std::string Failed(int32_t code)
 {
-    return Cp("Ошибка: ") + std::to_string(code);
+    return codepage::Cp1251("Ошибка: ") + std::to_string(code);
 }
 
 void WindowTest::MakeServerMailbox(const std::string &name, uint16_t port, const std::string &letter)

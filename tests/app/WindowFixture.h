@@ -1,9 +1,10 @@
 #pragma once
 
-#include "AppFixture.h"
-#include "ManualStepWaiter.h"
-#include "ScriptedPop3Server.h"
-#include "UnitVelmo.h"
+#include "app/UnitVelmo.h"
+#include "platform/CodePage.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/ManualStepWaiter.h"
+#include "tests/support/ScriptedPop3Server.h"
 
 #include <QTime>
 
@@ -11,9 +12,6 @@
 #include <map>
 #include <memory>
 #include <string>
-
-// Windows-1251 form of one of the program's texts.
-std::string Cp(const std::string &utf8);
 
 // A main window over a temp settings folder whose mailboxes are checked
 // against scripted POP3 peers on 127.0.0.1. Each mailbox's check thread waits
@@ -27,7 +25,7 @@ protected:
     void MakeServerMailbox(const std::string &name, uint16_t port, const std::string &letter = "0");
     // A mailbox whose server greets and then says nothing: its first check
     // never ends, so its thread never hands anything over.
-    void MakeQuietMailbox(const std::string &name) { MakeServerMailbox(name, FQuiet.port()); }
+    void MakeQuietMailbox(const std::string &name) { MakeServerMailbox(name, FQuiet.Port()); }
 
     TForm1Options Options();
     std::unique_ptr<TForm1> OpenWindow() { return std::make_unique<TForm1>(Options()); }
@@ -42,7 +40,7 @@ protected:
 
     QTime FNow{9, 5, 7};
     bool FTrayAvailable = true;
-    ScriptedPop3Server FQuiet{{ScriptedPop3Server::reply("+OK ready\r\n"), ScriptedPop3Server::silence()}};
+    ScriptedPop3Server FQuiet{{ScriptedPop3Server::Reply("+OK ready\r\n"), ScriptedPop3Server::Silence()}};
 
 private:
     std::map<std::string, std::shared_ptr<ManualStepWaiter>> FSteps;

@@ -1,4 +1,4 @@
-#include "VelmoApplication.h"
+#include "platform/qt/VelmoApplication.h"
 
 #include <gtest/gtest.h>
 

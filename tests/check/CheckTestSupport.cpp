@@ -1,27 +1,22 @@
-#include "CheckTestSupport.h"
+#include "tests/check/CheckTestSupport.h"
 
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 
-std::string Cp1251(const std::string &utf8)
-{
-    return codepage::utf8ToCp1251(utf8).value();
-}
-
 std::string CheckedText()
 {
-    return Cp1251("Проверен");
+    return codepage::Cp1251("Проверен");
 }
 
 std::string CheckingText()
 {
-    return Cp1251("Проверка");
+    return codepage::Cp1251("Проверка");
 }
 
 std::string ErrorText(int32_t code)
 {
-    return Cp1251("Ошибка: ") + std::to_string(code);
+    return codepage::Cp1251("Ошибка: ") + std::to_string(code);
 }
 
 void CheckTest::TearDown()
@@ -43,7 +38,7 @@ mailInfo CheckTest::Info() const
     info.user = "user";
     info.namemail = "Box";
     info.host = "127.0.0.1";
-    info.port = FServer.port();
+    info.port = FServer.Port();
     info.letter = "uid-b";
     info.interval = 10 * 60000;
     info.timeout = kMailTimeoutMs;

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "EventWait.h"
-#include "HandOver.h"
-#include "ManualStepWaiter.h"
-#include "RecordingSink.h"
-#include "ScriptedPop3Server.h"
-#include "UnitMailThread.h"
+#include "check/HandOver.h"
+#include "check/UnitMailThread.h"
+#include "platform/CodePage.h"
+#include "tests/check/RecordingSink.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/ManualStepWaiter.h"
+#include "tests/support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@
 #include <string>
 #include <vector>
 
-// Windows-1251 form of a UTF-8 literal.
-std::string Cp1251(const std::string &utf8);
 // The status texts the thread hands over.
 std::string CheckedText();            // "Проверен"
 std::string CheckingText();           // "Проверка"

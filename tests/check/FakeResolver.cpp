@@ -4,8 +4,8 @@
 // Defining getaddrinfo here takes the place of the C library's for the whole
 // program, the POP3 client's socket included.
 
-#include "CodePage.h"
-#include "NewestFirst.h"
+#include "check/NewestFirst.h"
+#include "platform/CodePage.h"
 
 #include <dlfcn.h>
 #include <netdb.h>
@@ -15,7 +15,7 @@ extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo
 {
     using Resolver = int (*)(const char *, const char *, const addrinfo *, addrinfo **);
     static const auto next = reinterpret_cast<Resolver>(::dlsym(RTLD_NEXT, "getaddrinfo"));
-    if (node != nullptr && codepage::equalsNoCase(node, kNewestFirstPop3Host))
+    if (node != nullptr && codepage::EqualsNoCase(node, kNewestFirstPop3Host))
         node = "127.0.0.1";
     return next(node, service, hints, result);
 }

@@ -1,5 +1,5 @@
-#include "CheckTestSupport.h"
-#include "HandOver.h"
+#include "check/HandOver.h"
+#include "tests/check/CheckTestSupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,5 +1,6 @@
-#include "CheckTestSupport.h"
-#include "NewestFirst.h"
+#include "check/NewestFirst.h"
+#include "platform/CodePage.h"
+#include "tests/check/CheckTestSupport.h"
 
 #include <algorithm>
 #include <string>
@@ -12,7 +13,7 @@ using Calls = std::vector<SinkCall>;
 TEST_F(CheckTest, ChecksAtOnceThenShowsCheckingWhenTheWaitEnds)
 {
     mailInfo info = Info();
-    info.namemail = Cp1251("Рабочий ящик");
+    info.namemail = codepage::Cp1251("Рабочий ящик");
     info.interval = 2000;   // two steps
     MailThread *thread = Start(info, 3);
     const uint32_t id = thread->ThreadID();
@@ -21,7 +22,7 @@ TEST_F(CheckTest, ChecksAtOnceThenShowsCheckingWhenTheWaitEnds)
     const Calls firstCheck{SinkCall::State(id, 0), SinkCall::Row(3, CheckedText(), 0, 2, info.namemail),
                            SinkCall::Totals()};
     EXPECT_EQ(FSink.Calls(), firstCheck);
-    EXPECT_EQ(FServer.connectionCount(), 1u);
+    EXPECT_EQ(FServer.ConnectionCount(), 1u);
 
     EXPECT_EQ(GrantSteps(1), After::Parked);
     EXPECT_EQ(FSink.Calls().size(), 3u);
@@ -32,7 +33,7 @@ TEST_F(CheckTest, ChecksAtOnceThenShowsCheckingWhenTheWaitEnds)
     expected.push_back(SinkCall::Row(3, CheckingText(), 0, 2, info.namemail));
     expected.insert(expected.end(), firstCheck.begin(), firstCheck.end());
     EXPECT_EQ(FSink.Calls(), expected);
-    EXPECT_EQ(FServer.connectionCount(), 2u);
+    EXPECT_EQ(FServer.ConnectionCount(), 2u);
 }
 
 struct ResultCase {
@@ -56,7 +57,7 @@ class CheckResultTest : public CheckTest, public ::testing::WithParamInterface<R
 TEST_P(CheckResultTest, HandsOverStatusStateAndCounts)
 {
     const ResultCase &result = GetParam();
-    FServer.setScript(result.script);
+    FServer.SetScript(result.script);
     mailInfo info = Info();
     info.letter = result.letter;
     MailThread *thread = Start(info);
@@ -139,7 +140,7 @@ class NewestFirstHostTest : public CheckTest, public ::testing::WithParamInterfa
 // the host's numbering gives.
 TEST_P(NewestFirstHostTest, HostDecidesTheOrderOfTheWalk)
 {
-    FServer.setScript(Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK x u3", "+OK x u2",
+    FServer.SetScript(Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK x u3", "+OK x u2",
                                "+OK x u1", "+OK bye"}));
     mailInfo info = Info();
     info.host = GetParam().host;
@@ -147,7 +148,7 @@ TEST_P(NewestFirstHostTest, HostDecidesTheOrderOfTheWalk)
     MailThread *thread = Start(info);
     ASSERT_TRUE(WaitParkedAt(0));
     EXPECT_EQ(thread->LastCode(), 0);
-    EXPECT_EQ(FServer.received(0), "USER user\r\nPASS secret\r\nSTAT\r\n" + GetParam().uidls + "QUIT\r\n");
+    EXPECT_EQ(FServer.Received(0), "USER user\r\nPASS secret\r\nSTAT\r\n" + GetParam().uidls + "QUIT\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CheckTest, ChangingTheHostSwitchesTheOrderAtTheNextCheck)
 {
-    FServer.setScript(Replies({"+OK ready", "+OK", "+OK", "+OK 2 200", "+OK x u2", "+OK x u1", "+OK bye"}));
+    FServer.SetScript(Replies({"+OK ready", "+OK", "+OK", "+OK 2 200", "+OK x u2", "+OK x u1", "+OK bye"}));
     mailInfo info = Info();
     info.letter = "0";
     MailThread *thread = Start(info);
@@ -171,7 +172,7 @@ TEST_F(CheckTest, ChangingTheHostSwitchesTheOrderAtTheNextCheck)
     thread->CheckNow();
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
     ASSERT_TRUE(WaitParkedAt(1));
-    EXPECT_EQ(FServer.transcripts(),
+    EXPECT_EQ(FServer.Transcripts(),
               (std::vector<std::string>{"USER user\r\nPASS secret\r\nSTAT\r\nUIDL 2\r\nUIDL 1\r\nQUIT\r\n",
                                         "USER user\r\nPASS secret\r\nSTAT\r\nUIDL 1\r\nUIDL 2\r\nQUIT\r\n"}));
 }

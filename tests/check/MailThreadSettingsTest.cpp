@@ -1,5 +1,5 @@
-#include "CheckTestSupport.h"
-#include "GateServer.h"
+#include "tests/check/CheckTestSupport.h"
+#include "tests/support/GateServer.h"
 
 #include <string>
 #include <utility>
@@ -14,13 +14,13 @@ ScriptedPop3Server::Script TwoNewLetters()
 
 TEST_F(CheckTest, MarkReadIsRefusedWhileACheckRuns)
 {
-    FServer.setScript(TwoNewLetters());
+    FServer.SetScript(TwoNewLetters());
     mailInfo info = Info();
     info.letter = "0";
     MailThread *thread = Start(info);
     // Connected, and its hand-overs cannot run before this thread processes
     // events: the check is in progress.
-    ASSERT_TRUE(FServer.waitForConnections(1, kLimit));
+    ASSERT_TRUE(FServer.WaitForConnections(1, kLimit));
     EXPECT_FALSE(thread->MarkRead());
     EXPECT_EQ(thread->CurrentLetter(), "0");
 
@@ -57,7 +57,7 @@ TEST_F(CheckTest, SettingsAppliedDuringACheckTakeEffectAtTheNextCheck)
 {
     GateServer gate;
     mailInfo info = Info();
-    info.port = gate.port();
+    info.port = gate.Port();
     info.user = "olduser";
     MailThread *thread = Start(info);
     ASSERT_TRUE(gate.Accept(kLimit));
@@ -87,7 +87,7 @@ TEST_F(CheckTest, SettingsAppliedDuringACheckWithNewLettersAreKept)
 {
     GateServer gate;
     mailInfo info = Info();
-    info.port = gate.port();
+    info.port = gate.Port();
     info.letter = "0";
     MailThread *thread = Start(info);
     ASSERT_TRUE(gate.Accept(kLimit));
@@ -109,7 +109,7 @@ TEST_F(CheckTest, SettingsAppliedDuringACheckWithNewLettersAreKept)
 // follows after one step, with the new account.
 TEST_F(CheckTest, AccountChangeZeroesCountsAndChecksAfterOneStep)
 {
-    FServer.setScript(TwoNewLetters());
+    FServer.SetScript(TwoNewLetters());
     mailInfo info = Info();
     info.letter = "0";
     MailThread *thread = Start(info);
@@ -122,7 +122,7 @@ TEST_F(CheckTest, AccountChangeZeroesCountsAndChecksAfterOneStep)
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
     EXPECT_EQ(FSink.Calls()[3], SinkCall::Row(1, CheckingText(), 0, 0, "Box"));
     ASSERT_TRUE(WaitParkedAt(1));
-    EXPECT_EQ(FServer.received(1).substr(0, 12), "USER other\r\n");
+    EXPECT_EQ(FServer.Received(1).substr(0, 12), "USER other\r\n");
 }
 
 // The session's letter after an account change is the one passed in ("0"),
@@ -130,7 +130,7 @@ TEST_F(CheckTest, AccountChangeZeroesCountsAndChecksAfterOneStep)
 // a check has seen the new account's letters, a mark takes its newest.
 TEST_F(CheckTest, MarkReadAfterAnAccountChangeKeepsTheLetterPassedIn)
 {
-    FServer.setScript(TwoNewLetters());
+    FServer.SetScript(TwoNewLetters());
     mailInfo info = Info();
     info.letter = "0";
     MailThread *thread = Start(info);

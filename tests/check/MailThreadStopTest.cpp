@@ -1,4 +1,4 @@
-#include "CheckTestSupport.h"
+#include "tests/check/CheckTestSupport.h"
 
 #include <QCoreApplication>
 
@@ -6,16 +6,16 @@ namespace {
 
 TEST_F(CheckTest, StopCutsACheckOnASilentServer)
 {
-    FServer.setScript({ScriptedPop3Server::silence()});
+    FServer.SetScript({ScriptedPop3Server::Silence()});
     MailThread *thread = Start(Info());  // 30-second receive time-out
-    ASSERT_TRUE(FServer.waitForConnections(1, kLimit));
+    ASSERT_TRUE(FServer.WaitForConnections(1, kLimit));
 
     StopThread(thread);
-    EXPECT_TRUE(FServer.waitUntilIdle(kLimit));
+    EXPECT_TRUE(FServer.WaitUntilIdle(kLimit));
     EXPECT_TRUE(PollUntil([] { return MailThread::LiveCount() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(FSink.Calls().empty());
-    EXPECT_EQ(FServer.connectionCount(), 1u);
+    EXPECT_EQ(FServer.ConnectionCount(), 1u);
 }
 
 // The state hand-over is already queued when the stop comes, and the main
@@ -43,7 +43,7 @@ TEST_F(CheckTest, StopCutsTheWait)
     EXPECT_TRUE(PollUntil([] { return MailThread::LiveCount() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(FSink.Calls().size(), 3u);
-    EXPECT_EQ(FServer.connectionCount(), 1u);
+    EXPECT_EQ(FServer.ConnectionCount(), 1u);
 }
 
 // The step in the program: one second, cut short by a stop only.

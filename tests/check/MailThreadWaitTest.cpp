@@ -1,4 +1,4 @@
-#include "CheckTestSupport.h"
+#include "tests/check/CheckTestSupport.h"
 
 namespace {
 
@@ -9,11 +9,11 @@ TEST_F(CheckTest, CheckNowDuringAWaitChecksAtTheEndOfTheStep)
     MailThread *thread = Start(Info());
     ASSERT_TRUE(WaitParkedAt(0));
     EXPECT_EQ(GrantSteps(3), After::Parked);
-    EXPECT_EQ(FServer.connectionCount(), 1u);
+    EXPECT_EQ(FServer.ConnectionCount(), 1u);
 
     thread->CheckNow();
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
-    EXPECT_TRUE(FServer.waitForConnections(2, kLimit));
+    EXPECT_TRUE(FServer.WaitForConnections(2, kLimit));
     EXPECT_TRUE(WaitParkedAt(4));
 }
 
@@ -21,16 +21,16 @@ TEST_F(CheckTest, CheckNowDuringACheckGivesExactlyOneMoreCheck)
 {
     MailThread *thread = Start(Info());
     // Connected, and no hand-over has run yet: the check is in progress.
-    ASSERT_TRUE(FServer.waitForConnections(1, kLimit));
+    ASSERT_TRUE(FServer.WaitForConnections(1, kLimit));
     thread->CheckNow();
     ASSERT_TRUE(WaitParkedAt(0));
 
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
     ASSERT_TRUE(WaitParkedAt(1));
-    EXPECT_EQ(FServer.connectionCount(), 2u);
+    EXPECT_EQ(FServer.ConnectionCount(), 2u);
 
     EXPECT_EQ(GrantSteps(10), After::Parked);
-    EXPECT_EQ(FServer.connectionCount(), 2u);
+    EXPECT_EQ(FServer.ConnectionCount(), 2u);
     EXPECT_EQ(FSink.RowsWithStatus(CheckingText()), 1u);
 }
 
@@ -64,9 +64,9 @@ TEST_P(IntervalChangeTest, NextCheckComesByTheNewInterval)
     if (GetParam().stepsAfterChange > 1) {
         EXPECT_EQ(GrantSteps(GetParam().stepsAfterChange - 1), After::Parked);
     }
-    EXPECT_EQ(FServer.connectionCount(), 1u);
+    EXPECT_EQ(FServer.ConnectionCount(), 1u);
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
-    EXPECT_TRUE(FServer.waitForConnections(2, kLimit));
+    EXPECT_TRUE(FServer.WaitForConnections(2, kLimit));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,7 +91,7 @@ TEST_F(CheckTest, IntervalZeroChecksAgainAfterOneStep)
     EXPECT_TRUE(WaitParkedAt(1));
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
     EXPECT_TRUE(WaitParkedAt(2));
-    EXPECT_EQ(FServer.connectionCount(), 3u);
+    EXPECT_EQ(FServer.ConnectionCount(), 3u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "RecordingSink.h"
+#include "tests/check/RecordingSink.h"
 
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <ostream>
@@ -50,9 +50,9 @@ void PrintTo(const SinkCall &call, std::ostream *out)
         *out << "SyncState(" << call.threadId << ", " << call.state << ")";
         break;
     case SinkCall::Kind::Row:
-        *out << "SyncRow(" << call.row << ", \"" << codepage::cp1251ToUtf8(call.status) << "\", "
+        *out << "SyncRow(" << call.row << ", \"" << codepage::Cp1251ToUtf8(call.status) << "\", "
              << call.newCount << ", " << call.count << ", \""
-             << codepage::cp1251ToUtf8(call.namemail) << "\")";
+             << codepage::Cp1251ToUtf8(call.namemail) << "\")";
         break;
     case SinkCall::Kind::Totals:
         *out << "SyncTotals()";

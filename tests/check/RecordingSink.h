@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MailThreadSink.h"
+#include "check/MailThreadSink.h"
 
 #include <cstddef>
 #include <cstdint>

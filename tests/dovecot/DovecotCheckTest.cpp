@@ -1,9 +1,9 @@
 // Checks of real maildrops on a private Dovecot POP3 server, run step by step as
 // a mailbox's check thread runs them.
-#include "DovecotServer.h"
-#include "Pop3.h"
-#include "Pop3Check.h"
-#include "Pop3Probe.h"
+#include "mail/Pop3.h"
+#include "tests/dovecot/Pop3Probe.h"
+#include "tests/support/dovecot/DovecotServer.h"
+#include "tests/support/dovecot/Pop3Check.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +32,16 @@ protected:
     void SetUp() override { ASSERT_TRUE(server) << "Dovecot did not start: " << startError; }
 
     // A new user holding count letters, as mailbox settings with letter "0".
-    static mailInfo mailboxWith(const std::string &user, int count)
+    static mailInfo MailboxWith(const std::string &user, int count)
     {
-        server->addUser(user, kPassword);
-        server->deliver(user, count);
-        return dovecotMailbox(server->port(), user, kPassword);
+        server->AddUser(user, kPassword);
+        server->Deliver(user, count);
+        return DovecotMailbox(server->Port(), user, kPassword);
     }
 
-    static std::string uidOf(const std::string &user, int messageNumber)
+    static std::string UidOf(const std::string &user, int messageNumber)
     {
-        Pop3Probe probe(server->port(), user, kPassword);
+        Pop3Probe Probe(server->Port(), user, kPassword);
         return probe.uid(messageNumber);
     }
 
@@ -60,24 +60,24 @@ class DovecotLogin : public DovecotTest {};
 TEST_F(DovecotCheck, FirstCheckFindsEveryLetterNewThenOnlyLettersAfterMarkRead)
 {
     TPOP3 session;
-    session.SetSettings(mailboxWith("reader", 25));
+    session.SetSettings(MailboxWith("reader", 25));
 
-    ASSERT_EQ(runPop3Check(session), 0) << server->log();
+    ASSERT_EQ(RunPop3Check(session), 0) << server->Log();
     EXPECT_EQ(session.LetterCount(), 25);
     EXPECT_EQ(session.NewCount(), 25);
 
     session.MarkRead();
     EXPECT_EQ(session.NewCount(), 0);
-    EXPECT_EQ(session.GetSettings().letter, uidOf("reader", 25));
+    EXPECT_EQ(session.GetSettings().letter, UidOf("reader", 25));
 
-    server->deliver("reader", 1);
-    ASSERT_EQ(runPop3Check(session), 0) << server->log();
+    server->Deliver("reader", 1);
+    ASSERT_EQ(RunPop3Check(session), 0) << server->Log();
     EXPECT_EQ(session.LetterCount(), 26);
     EXPECT_EQ(session.NewCount(), 1);
 
     session.MarkRead();
-    EXPECT_EQ(session.GetSettings().letter, uidOf("reader", 26));
-    ASSERT_EQ(runPop3Check(session), 0) << server->log();
+    EXPECT_EQ(session.GetSettings().letter, UidOf("reader", 26));
+    ASSERT_EQ(RunPop3Check(session), 0) << server->Log();
     EXPECT_EQ(session.LetterCount(), 26);
     EXPECT_EQ(session.NewCount(), 0);
 }
@@ -86,22 +86,22 @@ TEST_F(DovecotCheck, FirstCheckFindsEveryLetterNewThenOnlyLettersAfterMarkRead)
 // are new, and marking as read moves the letter to the newest one, never back.
 TEST_F(DovecotCheck, StoredLetterDecidesWhichLettersAreNew)
 {
-    const mailInfo mailbox = mailboxWith("keeper", 25);
+    const mailInfo mailbox = MailboxWith("keeper", 25);
     struct Case {
         int readThrough;  // message number whose uid is the stored letter; 0 for "0"
         int expectedNew;
     };
     const std::vector<Case> cases{{0, 25}, {1, 24}, {20, 5}, {24, 1}, {25, 0}};
-    const std::string newest = uidOf("keeper", 25);
+    const std::string newest = UidOf("keeper", 25);
 
     for (const Case &c : cases) {
         SCOPED_TRACE("letter read through message " + std::to_string(c.readThrough));
         mailInfo info = mailbox;
-        info.letter = c.readThrough == 0 ? "0" : uidOf("keeper", c.readThrough);
+        info.letter = c.readThrough == 0 ? "0" : UidOf("keeper", c.readThrough);
         TPOP3 session;
         session.SetSettings(info);
 
-        ASSERT_EQ(runPop3Check(session), 0) << server->log();
+        ASSERT_EQ(RunPop3Check(session), 0) << server->Log();
         EXPECT_EQ(session.LetterCount(), 25);
         EXPECT_EQ(session.NewCount(), c.expectedNew);
         EXPECT_EQ(session.GetSettings().letter, info.letter);
@@ -114,9 +114,9 @@ TEST_F(DovecotCheck, StoredLetterDecidesWhichLettersAreNew)
 TEST_F(DovecotCheck, EmptyMaildropHasNoLetters)
 {
     TPOP3 session;
-    session.SetSettings(mailboxWith("empty", 0));
+    session.SetSettings(MailboxWith("empty", 0));
 
-    ASSERT_EQ(runPop3Check(session), 0) << server->log();
+    ASSERT_EQ(RunPop3Check(session), 0) << server->Log();
     EXPECT_EQ(session.LetterCount(), 0);
     EXPECT_EQ(session.NewCount(), 0);
     session.MarkRead();
@@ -128,8 +128,8 @@ TEST_F(DovecotCheck, EmptyMaildropHasNoLetters)
 TEST_F(DovecotCheck, ServerNumbersLettersInDeliveryOrder)
 {
     constexpr int kLetters = 40;
-    mailboxWith("ordered", kLetters);
-    Pop3Probe probe(server->port(), "ordered", kPassword);
+    MailboxWith("ordered", kLetters);
+    Pop3Probe Probe(server->Port(), "ordered", kPassword);
     const std::string subject = "\nSubject: Letter ";
 
     long previousNumber = -1;
@@ -151,12 +151,12 @@ TEST_F(DovecotCheck, ServerNumbersLettersInDeliveryOrder)
 
 TEST_F(DovecotLogin, WrongPasswordEndsTheCheckAtPass)
 {
-    mailInfo mailbox = mailboxWith("owner", 3);
+    mailInfo mailbox = MailboxWith("owner", 3);
     mailbox.password = "not-the-password";
     TPOP3 session;
     session.SetSettings(mailbox);
 
-    EXPECT_EQ(runPop3Check(session), pop3code::kPassRefused) << server->log();
+    EXPECT_EQ(RunPop3Check(session), pop3code::kPassRefused) << server->Log();
     EXPECT_EQ(session.LetterCount(), 0);
     EXPECT_EQ(session.NewCount(), 0);
 }

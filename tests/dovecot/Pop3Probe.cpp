@@ -1,4 +1,4 @@
-#include "Pop3Probe.h"
+#include "tests/dovecot/Pop3Probe.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 
 namespace {
 
-std::runtime_error probeError(const std::string &what)
+std::runtime_error ProbeError(const std::string &what)
 {
     return std::runtime_error("Pop3Probe: " + what);
 }
@@ -23,7 +23,7 @@ Pop3Probe::Pop3Probe(int32_t port, const std::string &user, const std::string &p
 {
     FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (FSocket < 0)
-        throw probeError(std::string("socket: ") + std::strerror(errno));
+        throw ProbeError(std::string("socket: ") + std::strerror(errno));
     const timeval timeout{10, 0};  // a silent server fails the probe instead of hanging the test
     ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     sockaddr_in address{};
@@ -33,13 +33,13 @@ Pop3Probe::Pop3Probe(int32_t port, const std::string &user, const std::string &p
     if (::connect(FSocket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         const int error = errno;
         ::close(FSocket);
-        throw probeError(std::string("connect: ") + std::strerror(error));
+        throw ProbeError(std::string("connect: ") + std::strerror(error));
     }
     try {
         if (readLine().rfind("+OK", 0) != 0)
-            throw probeError("no greeting");
-        command("USER " + user);
-        command("PASS " + password);
+            throw ProbeError("no greeting");
+        Command("USER " + user);
+        Command("PASS " + password);
     } catch (...) {
         ::close(FSocket);
         throw;
@@ -49,7 +49,7 @@ Pop3Probe::Pop3Probe(int32_t port, const std::string &user, const std::string &p
 Pop3Probe::~Pop3Probe()
 {
     try {
-        command("QUIT");
+        Command("QUIT");
     } catch (const std::exception &) {
         // The probe's findings are already taken; a failed goodbye changes nothing.
     }
@@ -60,10 +60,10 @@ std::string Pop3Probe::command(const std::string &line, bool multiLine)
 {
     const std::string bytes = line + "\r\n";
     if (::send(FSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
-        throw probeError("send failed for " + line);
+        throw ProbeError("send failed for " + line);
     std::string reply = readLine();
     if (reply.rfind("+OK", 0) != 0)
-        throw probeError(line + " answered " + reply);
+        throw ProbeError(line + " answered " + reply);
     if (!multiLine)
         return reply;
     for (std::string next = readLine(); next != "."; next = readLine())
@@ -73,7 +73,7 @@ std::string Pop3Probe::command(const std::string &line, bool multiLine)
 
 std::string Pop3Probe::uid(int n)
 {
-    const std::string reply = command("UIDL " + std::to_string(n));
+    const std::string reply = Command("UIDL " + std::to_string(n));
     return reply.substr(reply.rfind(' ') + 1);
 }
 
@@ -89,7 +89,7 @@ std::string Pop3Probe::readLine()
         char buffer[4096];
         const ssize_t n = ::recv(FSocket, buffer, sizeof buffer, 0);
         if (n <= 0)
-            throw probeError("connection ended or timed out");
+            throw ProbeError("connection ended or timed out");
         FPending.append(buffer, static_cast<size_t>(n));
     }
 }

@@ -15,12 +15,12 @@ public:
 
     // Sends one command and returns the "+OK" line without its CR LF; a
     // multi-line reply comes whole, its lines joined by LF, without the final ".".
-    std::string command(const std::string &line, bool multiLine = false);
+    std::string Command(const std::string &line, bool multiLine = false);
     // The unique id of message number n (UIDL n).
-    std::string uid(int n);
+    std::string Uid(int n);
 
 private:
-    std::string readLine();
+    std::string ReadLine();
 
     int FSocket = -1;
     std::string FPending;  // bytes received after the last line returned

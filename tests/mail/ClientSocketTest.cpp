@@ -1,7 +1,7 @@
-#include "Clientsocket.h"
-#include "MailTestSupport.h"
-#include "ScriptedPop3Server.h"
-#include "WsaError.h"
+#include "mail/Clientsocket.h"
+#include "mail/WsaError.h"
+#include "tests/mail/MailTestSupport.h"
+#include "tests/support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@ std::string Received(TClientSocks &client)
 TEST(ClientSocket, AReplyLongerThanOneHundredBytesComesInTwoReceives)
 {
     const std::string greeting = "+OK " + std::string(140, 'g') + "\r\n";
-    S server({S::reply(greeting)});
+    S server({S::Reply(greeting)});
     TClientSocks client;
-    ASSERT_TRUE(client.Connect(server.port(), "127.0.0.1", kTimeout));
+    ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", kTimeout));
     EXPECT_EQ(Received(client), greeting.substr(0, 100));
     EXPECT_EQ(client.ReceivedLength(), 100);
     EXPECT_EQ(Received(client), greeting.substr(100));
@@ -35,24 +35,24 @@ TEST(ClientSocket, AReplyLongerThanOneHundredBytesComesInTwoReceives)
 
 TEST(ClientSocket, SendsTheBytesItIsGiven)
 {
-    S server({S::reply("+OK\r\n"), S::reply("+OK\r\n")});
+    S server({S::Reply("+OK\r\n"), S::Reply("+OK\r\n")});
     {
         TClientSocks client;
-        ASSERT_TRUE(client.Connect(server.port(), "127.0.0.1", kTimeout));
+        ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", kTimeout));
         EXPECT_EQ(Received(client), "+OK\r\n");
         const std::string bytes("USER \xe8\0x\r\n", 10);
         ASSERT_TRUE(client.SendData(bytes.data(), static_cast<int32_t>(bytes.size())));
         ASSERT_TRUE(client.SendData("", 0));
         EXPECT_EQ(Received(client), "+OK\r\n");
     }
-    ASSERT_TRUE(server.waitUntilIdle(10s));
-    EXPECT_EQ(server.received(0), std::string("USER \xe8\0x\r\n", 10));
+    ASSERT_TRUE(server.WaitUntilIdle(10s));
+    EXPECT_EQ(server.Received(0), std::string("USER \xe8\0x\r\n", 10));
 }
 
 TEST(ClientSocket, HostsAreNamesOrDottedAddressesAndThePortKeepsItsLow16Bits)
 {
-    S one({S::reply("+OK one\r\n")});
-    S two({S::reply("+OK two\r\n")}, "127.0.0.2");
+    S one({S::Reply("+OK one\r\n")});
+    S two({S::Reply("+OK two\r\n")}, "127.0.0.2");
     struct Case {
         const char *host;
         int32_t port;
@@ -60,19 +60,19 @@ TEST(ClientSocket, HostsAreNamesOrDottedAddressesAndThePortKeepsItsLow16Bits)
         std::string greeting;
     };
     const Case cases[] = {
-        {"127.0.0.1", one.port(), one, "+OK one\r\n"},
-        {"localhost", one.port(), one, "+OK one\r\n"},
-        {"127.0.0.2", two.port(), two, "+OK two\r\n"},
-        {"127.0.0.1", 65536 + one.port(), one, "+OK one\r\n"},
-        {"127.0.0.2", 3 * 65536 + two.port(), two, "+OK two\r\n"},
+        {"127.0.0.1", one.Port(), one, "+OK one\r\n"},
+        {"localhost", one.Port(), one, "+OK one\r\n"},
+        {"127.0.0.2", two.Port(), two, "+OK two\r\n"},
+        {"127.0.0.1", 65536 + one.Port(), one, "+OK one\r\n"},
+        {"127.0.0.2", 3 * 65536 + two.Port(), two, "+OK two\r\n"},
     };
     for (const Case &c : cases) {
         TClientSocks client;
         ASSERT_TRUE(client.Connect(c.port, c.host, kTimeout)) << c.host << ":" << c.port;
         EXPECT_EQ(Received(client), c.greeting) << c.host << ":" << c.port;
     }
-    EXPECT_EQ(one.connectionCount(), 3u);
-    EXPECT_EQ(two.connectionCount(), 2u);
+    EXPECT_EQ(one.ConnectionCount(), 3u);
+    EXPECT_EQ(two.ConnectionCount(), 2u);
 }
 
 TEST(ClientSocket, AHostThatDoesNotResolveFailsWith102BeforeAnyConnection)
@@ -92,7 +92,7 @@ TEST(ClientSocket, ARefusedConnectionIs10061)
 {
     RefusingPort refusing;
     TClientSocks client;
-    EXPECT_FALSE(client.Connect(refusing.port(), "127.0.0.1", kTimeout));
+    EXPECT_FALSE(client.Connect(refusing.Port(), "127.0.0.1", kTimeout));
     EXPECT_EQ(client.ErrorCode(), 10061);
 }
 
@@ -106,15 +106,15 @@ TEST(ClientSocket, NothingReceivedGivesTheTextZeroWithTheCause)
         int32_t error;
     };
     const Case cases[] = {
-        {"orderly close", {S::close()}, kTimeout, 0, 0},
-        {"reset", {S::reset()}, kTimeout, -1, 10054},
-        {"silence", {S::silence()}, 200, -1, 10060},
+        {"orderly close", {S::Close()}, kTimeout, 0, 0},
+        {"reset", {S::Reset()}, kTimeout, -1, 10054},
+        {"silence", {S::Silence()}, 200, -1, 10060},
     };
     for (const Case &c : cases) {
         S server(c.script);
         OnFreshThread([&] {
             TClientSocks client;
-            ASSERT_TRUE(client.Connect(server.port(), "127.0.0.1", c.timeoutMs)) << c.name;
+            ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", c.timeoutMs)) << c.name;
             EXPECT_STREQ(client.ReceiveData(), "0") << c.name;
             EXPECT_EQ(client.ReceivedLength(), c.length) << c.name;
             EXPECT_EQ(client.ErrorCode(), c.error) << c.name;
@@ -125,12 +125,12 @@ TEST(ClientSocket, NothingReceivedGivesTheTextZeroWithTheCause)
 TEST(ClientSocket, AnOrderlyCloseReportsTheThreadsLastFailure)
 {
     RefusingPort refusing;
-    S server({S::close()});
+    S server({S::Close()});
     OnFreshThread([&] {
         TClientSocks failing;
-        EXPECT_FALSE(failing.Connect(refusing.port(), "127.0.0.1", kTimeout));
+        EXPECT_FALSE(failing.Connect(refusing.Port(), "127.0.0.1", kTimeout));
         TClientSocks client;  // another object, the same thread
-        ASSERT_TRUE(client.Connect(server.port(), "127.0.0.1", kTimeout));
+        ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", kTimeout));
         EXPECT_STREQ(client.ReceiveData(), "0");
         EXPECT_EQ(client.ReceivedLength(), 0);
         EXPECT_EQ(client.ErrorCode(), 10061);
@@ -140,10 +140,10 @@ TEST(ClientSocket, AnOrderlyCloseReportsTheThreadsLastFailure)
 TEST(ClientSocket, TheLastFailureOutlivesLaterSuccesses)
 {
     RefusingPort refusing;
-    S server({S::reply("+OK\r\n"), S::reply("+OK\r\n")});
+    S server({S::Reply("+OK\r\n"), S::Reply("+OK\r\n")});
     TClientSocks client;
-    EXPECT_FALSE(client.Connect(refusing.port(), "127.0.0.1", kTimeout));
-    ASSERT_TRUE(client.Connect(server.port(), "127.0.0.1", kTimeout));
+    EXPECT_FALSE(client.Connect(refusing.Port(), "127.0.0.1", kTimeout));
+    ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", kTimeout));
     EXPECT_EQ(Received(client), "+OK\r\n");
     ASSERT_TRUE(client.SendData("X\r\n", 3));
     EXPECT_EQ(Received(client), "+OK\r\n");
@@ -152,9 +152,9 @@ TEST(ClientSocket, TheLastFailureOutlivesLaterSuccesses)
 
 TEST(ClientSocket, SendingOnAConnectionTheServerResetIs10054)
 {
-    S server({S::reply("+OK\r\n"), S::reset()});
+    S server({S::Reply("+OK\r\n"), S::Reset()});
     TClientSocks client;
-    ASSERT_TRUE(client.Connect(server.port(), "127.0.0.1", kTimeout));
+    ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", kTimeout));
     EXPECT_EQ(Received(client), "+OK\r\n");
     ASSERT_TRUE(client.SendData("USER x\r\n", 8));
     EXPECT_STREQ(client.ReceiveData(), "0");  // the reset, reported once by the system...

@@ -1,4 +1,4 @@
-#include "MailTestSupport.h"
+#include "tests/mail/MailTestSupport.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,8 +13,8 @@ mailInfo MailboxOn(const ScriptedPop3Server &server, const std::string &letter, 
 {
     mailInfo info;
     info.namemail = "test";
-    info.host = server.address();
-    info.port = server.port();
+    info.host = server.Address();
+    info.port = server.Port();
     info.user = "bob";
     info.password = "secret";
     info.letter = letter;

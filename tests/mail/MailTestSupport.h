@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MailInfo.h"
-#include "Pop3.h"
-#include "ScriptedPop3Server.h"
+#include "mail/MailInfo.h"
+#include "mail/Pop3.h"
+#include "tests/support/ScriptedPop3Server.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,7 +41,7 @@ public:
     ~RefusingPort();
     RefusingPort(const RefusingPort &) = delete;
     RefusingPort &operator=(const RefusingPort &) = delete;
-    uint16_t port() const { return FPort; }
+    uint16_t Port() const { return FPort; }
 
 private:
     int FFd = -1;

@@ -1,9 +1,9 @@
 // A session over many checks and from other threads: descriptors, the
 // thread's last error, Abort().
-#include "Clientsocket.h"
-#include "MailTestSupport.h"
-#include "Pop3.h"
-#include "ScriptedPop3Server.h"
+#include "mail/Clientsocket.h"
+#include "mail/Pop3.h"
+#include "tests/mail/MailTestSupport.h"
+#include "tests/support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ constexpr auto kBound = 20s;
 
 S::Script OneNewLetter()
 {
-    return {S::reply("+OK ready\r\n"), S::reply("+OK\r\n"), S::reply("+OK\r\n"),
-            S::reply("+OK 1 10\r\n"), S::reply("+OK 1 u1\r\n"), S::reply("+OK bye\r\n")};
+    return {S::Reply("+OK ready\r\n"), S::Reply("+OK\r\n"), S::Reply("+OK\r\n"),
+            S::Reply("+OK 1 10\r\n"), S::Reply("+OK 1 u1\r\n"), S::Reply("+OK bye\r\n")};
 }
 
 TEST(Pop3Lifecycle, AThousandChecksLeaveNoDescriptorBehind)
@@ -46,13 +46,13 @@ TEST(Pop3Lifecycle, AThousandChecksLeaveNoDescriptorBehind)
         EXPECT_EQ(failed, 0);
         EXPECT_EQ(pop.LetterCount(), 1);
         EXPECT_EQ(pop.NewCount(), 1);
-        EXPECT_EQ(server.connectionCount(), 1000u);
+        EXPECT_EQ(server.ConnectionCount(), 1000u);
         // Only the last check's socket is open, and the server's end of it.
-        ASSERT_TRUE(server.waitUntilOpenAtMost(1, kBound));
-        EXPECT_EQ(server.openConnections(), 1u);
+        ASSERT_TRUE(server.WaitUntilOpenAtMost(1, kBound));
+        EXPECT_EQ(server.OpenConnections(), 1u);
         EXPECT_EQ(OpenDescriptorCount(), before + 2);
     }
-    ASSERT_TRUE(server.waitUntilIdle(kBound));
+    ASSERT_TRUE(server.WaitUntilIdle(kBound));
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
@@ -61,8 +61,8 @@ TEST(Pop3Lifecycle, AnOrderlyCloseReportsTheLastFailureOfTheThread)
     // The same thread, the same session: a time-out in one check, then a
     // server that closes after the greeting. Nothing fails in the second
     // check, so its code is the number recorded by the first.
-    S silent({S::silence()});
-    S closing({S::reply("+OK\r\n"), S::close()});
+    S silent({S::Silence()});
+    S closing({S::Reply("+OK\r\n"), S::Close()});
     OnFreshThread([&] {
         TPOP3 pop;
         pop.SetSettings(MailboxOn(silent, "0", 200));
@@ -77,10 +77,10 @@ TEST(Pop3Lifecycle, AnOrderlyCloseReportsTheLastFailureOfTheThread)
 TEST(Pop3Lifecycle, AFailedCheckKeepsTheCountsOfTheLastCheckThatReachedThem)
 {
     S server(OneNewLetter());
-    server.queueScript(OneNewLetter());
-    server.queueScript({S::reply("+OK\r\n"), S::reply("-ERR\r\n")});
-    server.queueScript({S::reply("+OK\r\n"), S::reply("+OK\r\n"), S::reply("+OK\r\n"),
-                        S::reply("+OK 7 x\r\n")});
+    server.QueueScript(OneNewLetter());
+    server.QueueScript({S::Reply("+OK\r\n"), S::Reply("-ERR\r\n")});
+    server.QueueScript({S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Reply("+OK\r\n"),
+                        S::Reply("+OK 7 x\r\n")});
     OnFreshThread([&] {
         TPOP3 pop;
         pop.SetSettings(MailboxOn(server));
@@ -106,8 +106,8 @@ TEST(Pop3Lifecycle, MarkReadNeverMovesTheLetterBackwards)
         {"0", "b5"}, {"a9", "b5"}, {"b4", "b5"}, {"b5", "b5"}, {"b6", "b6"}, {"c", "c"}, {"b50", "b50"},
     };
     S server(OneNewLetter());
-    server.setScript({S::reply("+OK\r\n"), S::reply("+OK\r\n"), S::reply("+OK\r\n"),
-                      S::reply("+OK 1 10\r\n"), S::reply("+OK 1 b5\r\n"), S::reply("+OK\r\n")});
+    server.SetScript({S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Reply("+OK\r\n"),
+                      S::Reply("+OK 1 10\r\n"), S::Reply("+OK 1 b5\r\n"), S::Reply("+OK\r\n")});
     TPOP3 pop;
     pop.SetSettings(MailboxOn(server, "0"));
     ASSERT_EQ(RunCheck(pop).code, 0);
@@ -140,11 +140,11 @@ TEST(Pop3Lifecycle, AFreshSessionMarksNothing)
 
 TEST(Pop3Lifecycle, AbortCutsAWaitOnASilentServerShort)
 {
-    S server({S::reply("+OK\r\n"), S::reply("+OK\r\n"), S::silence()});
+    S server({S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Silence()});
     TPOP3 pop;
     pop.SetSettings(MailboxOn(server));  // the full 30-second receive time-out
     auto check = std::async(std::launch::async, [&] { return RunCheck(pop); });
-    ASSERT_TRUE(server.waitForConnections(1, kBound));
+    ASSERT_TRUE(server.WaitForConnections(1, kBound));
     pop.Abort();
     ASSERT_EQ(check.wait_for(kBound), std::future_status::ready);
     const CheckOutcome outcome = check.get();
@@ -152,7 +152,7 @@ TEST(Pop3Lifecycle, AbortCutsAWaitOnASilentServerShort)
     EXPECT_LE(outcome.steps, 3);
     // Every later check fails at once, without a connection.
     EXPECT_EQ(RunCheck(pop).code, TClientSocks::kAborted);
-    EXPECT_EQ(server.connectionCount(), 1u);
+    EXPECT_EQ(server.ConnectionCount(), 1u);
 }
 
 TEST(Pop3Lifecycle, AbortBeforeConnectMeansNoConnectionAttempt)
@@ -161,7 +161,7 @@ TEST(Pop3Lifecycle, AbortBeforeConnectMeansNoConnectionAttempt)
     RefusingPort refusing;
     TClientSocks client;
     client.Abort();
-    EXPECT_FALSE(client.Connect(refusing.port(), "127.0.0.1", 30000));
+    EXPECT_FALSE(client.Connect(refusing.Port(), "127.0.0.1", 30000));
     EXPECT_EQ(client.ErrorCode(), TClientSocks::kAborted);
 }
 

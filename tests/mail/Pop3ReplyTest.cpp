@@ -1,5 +1,5 @@
-#include "Pop3.h"
-#include "Pop3Reply.h"
+#include "mail/Pop3.h"
+#include "mail/Pop3Reply.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The scripted server is itself a test fixture others rely on: these tests pin
 // down what it does with a raw client socket.
-#include "ScriptedPop3Server.h"
+#include "tests/support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ public:
     bool connected() const { return FConnected; }
     void send(const std::string &bytes) { ASSERT_EQ(::send(FFd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
     // One recv(): the bytes, or "<eof>" / "<errno N>".
-    std::string receiveOnce()
+    std::string ReceiveOnce()
     {
         char buffer[1024];
         const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
@@ -48,11 +48,11 @@ public:
         return n == 0 ? "<eof>" : "<errno " + std::to_string(errno) + ">";
     }
     // Reads until the peer closes (or fails); all bytes.
-    std::string receiveAll()
+    std::string ReceiveAll()
     {
         std::string all;
-        for (std::string piece = receiveOnce(); piece != "<eof>" && piece.rfind("<errno", 0) != 0;
-             piece = receiveOnce())
+        for (std::string piece = ReceiveOnce(); piece != "<eof>" && piece.rfind("<errno", 0) != 0;
+             piece = ReceiveOnce())
             all += piece;
         return all;
     }
@@ -64,8 +64,8 @@ private:
 
 TEST(ScriptedPop3Server, AnswersEachCommandLineWithTheNextActionAndRecordsEveryByte)
 {
-    S server({S::reply("+OK hello\r\n"), S::reply("+OK user\r\n"), S::reply("+OK pass\r\n")});
-    RawClient client(server.address(), server.port());
+    S server({S::Reply("+OK hello\r\n"), S::Reply("+OK user\r\n"), S::Reply("+OK pass\r\n")});
+    RawClient client(server.Address(), server.Port());
     ASSERT_TRUE(client.connected());
     EXPECT_EQ(client.receiveOnce(), "+OK hello\r\n");
     client.send("USER a\r\n");
@@ -75,14 +75,14 @@ TEST(ScriptedPop3Server, AnswersEachCommandLineWithTheNextActionAndRecordsEveryB
     // The script is used up: one more line closes the connection in good order.
     client.send("STAT\r\n");
     EXPECT_EQ(client.receiveOnce(), "<eof>");
-    EXPECT_EQ(server.received(0), "USER a\r\nPASS b\r\nSTAT\r\n");
-    EXPECT_EQ(server.connectionCount(), 1u);
+    EXPECT_EQ(server.Received(0), "USER a\r\nPASS b\r\nSTAT\r\n");
+    EXPECT_EQ(server.ConnectionCount(), 1u);
 }
 
 TEST(ScriptedPop3Server, TakesLinesThatArriveTogetherOneByOne)
 {
-    S server({S::reply("+OK\r\n"), S::reply("1\r\n"), S::reply("2\r\n"), S::silence()});
-    RawClient client(server.address(), server.port());
+    S server({S::Reply("+OK\r\n"), S::Reply("1\r\n"), S::Reply("2\r\n"), S::Silence()});
+    RawClient client(server.Address(), server.Port());
     EXPECT_EQ(client.receiveOnce(), "+OK\r\n");
     client.send("A\r\nB\r\n");
     std::string both;
@@ -93,22 +93,22 @@ TEST(ScriptedPop3Server, TakesLinesThatArriveTogetherOneByOne)
 
 TEST(ScriptedPop3Server, SplitSendsThePiecesApart)
 {
-    S server({S::split({"+O", "K split\r\n"}, 300ms)});
-    RawClient client(server.address(), server.port());
+    S server({S::Split({"+O", "K split\r\n"}, 300ms)});
+    RawClient client(server.Address(), server.Port());
     EXPECT_EQ(client.receiveOnce(), "+O");
     EXPECT_EQ(client.receiveOnce(), "K split\r\n");
 }
 
 TEST(ScriptedPop3Server, CloseIsOrderlyAndResetIsAbortive)
 {
-    S closing({S::reply("+OK\r\n"), S::close()});
-    RawClient first(closing.address(), closing.port());
+    S closing({S::Reply("+OK\r\n"), S::Close()});
+    RawClient first(closing.Address(), closing.Port());
     EXPECT_EQ(first.receiveOnce(), "+OK\r\n");
     first.send("USER x\r\n");
     EXPECT_EQ(first.receiveOnce(), "<eof>");
 
-    S resetting({S::reply("+OK\r\n"), S::reset()});
-    RawClient second(resetting.address(), resetting.port());
+    S resetting({S::Reply("+OK\r\n"), S::Reset()});
+    RawClient second(resetting.Address(), resetting.Port());
     EXPECT_EQ(second.receiveOnce(), "+OK\r\n");
     second.send("USER x\r\n");
     EXPECT_EQ(second.receiveOnce(), "<errno " + std::to_string(ECONNRESET) + ">");
@@ -116,56 +116,56 @@ TEST(ScriptedPop3Server, CloseIsOrderlyAndResetIsAbortive)
 
 TEST(ScriptedPop3Server, QueuedScriptsGoFirstThenTheDefaultScriptEachTime)
 {
-    S server({S::reply("+OK default\r\n")});
-    server.queueScript({S::reply("+OK one\r\n")});
-    server.queueScript({S::reply("+OK two\r\n")});
+    S server({S::Reply("+OK default\r\n")});
+    server.QueueScript({S::Reply("+OK one\r\n")});
+    server.QueueScript({S::Reply("+OK two\r\n")});
     for (const char *expected : {"+OK one\r\n", "+OK two\r\n", "+OK default\r\n"}) {
-        RawClient client(server.address(), server.port());
+        RawClient client(server.Address(), server.Port());
         EXPECT_EQ(client.receiveOnce(), expected);
     }
-    server.setScript({S::reply("+OK changed\r\n")});
-    RawClient client(server.address(), server.port());
+    server.SetScript({S::Reply("+OK changed\r\n")});
+    RawClient client(server.Address(), server.Port());
     EXPECT_EQ(client.receiveOnce(), "+OK changed\r\n");
-    EXPECT_EQ(server.connectionCount(), 4u);
+    EXPECT_EQ(server.ConnectionCount(), 4u);
 }
 
 TEST(ScriptedPop3Server, ListensOnTheAddressItIsGiven)
 {
-    S server({S::reply("+OK two\r\n")}, "127.0.0.2");
-    EXPECT_EQ(server.address(), "127.0.0.2");
-    RawClient client("127.0.0.2", server.port());
+    S server({S::Reply("+OK two\r\n")}, "127.0.0.2");
+    EXPECT_EQ(server.Address(), "127.0.0.2");
+    RawClient client("127.0.0.2", server.Port());
     ASSERT_TRUE(client.connected());
     EXPECT_EQ(client.receiveOnce(), "+OK two\r\n");
 }
 
 TEST(ScriptedPop3Server, ConnectionsEndWhenTheClientCloses)
 {
-    S server({S::reply("+OK\r\n")});
+    S server({S::Reply("+OK\r\n")});
     {
-        RawClient a(server.address(), server.port());
-        RawClient b(server.address(), server.port());
-        ASSERT_TRUE(server.waitForConnections(2, 10s));
+        RawClient a(server.Address(), server.Port());
+        RawClient b(server.Address(), server.Port());
+        ASSERT_TRUE(server.WaitForConnections(2, 10s));
         EXPECT_EQ(a.receiveOnce(), "+OK\r\n");
         EXPECT_EQ(b.receiveOnce(), "+OK\r\n");
     }
-    EXPECT_TRUE(server.waitUntilIdle(10s));
-    EXPECT_EQ(server.openConnections(), 0u);
+    EXPECT_TRUE(server.WaitUntilIdle(10s));
+    EXPECT_EQ(server.OpenConnections(), 0u);
 }
 
 TEST(ScriptedPop3Server, StopEndsSilenceAndAClientThatNeverReads)
 {
     // 8 MB is far more than the socket buffers hold, so the server is stuck in
     // sending to a client that does not read, while another waits in silence.
-    S server({S::reply(std::string(8 << 20, 'x'))});
-    server.queueScript({S::reply("+OK\r\n"), S::silence()});
-    RawClient silent(server.address(), server.port());
+    S server({S::Reply(std::string(8 << 20, 'x'))});
+    server.QueueScript({S::Reply("+OK\r\n"), S::Silence()});
+    RawClient silent(server.Address(), server.Port());
     EXPECT_EQ(silent.receiveOnce(), "+OK\r\n");
     silent.send("USER x\r\n");
-    RawClient stuffed(server.address(), server.port());
-    ASSERT_TRUE(server.waitForConnections(2, 10s));
+    RawClient stuffed(server.Address(), server.Port());
+    ASSERT_TRUE(server.WaitForConnections(2, 10s));
     server.stop();  // returns: a hang here is the failure
-    EXPECT_EQ(server.openConnections(), 0u);
-    EXPECT_EQ(server.received(0), "USER x\r\n");
+    EXPECT_EQ(server.OpenConnections(), 0u);
+    EXPECT_EQ(server.Received(0), "USER x\r\n");
     server.stop();  // a second stop does nothing
 }
 

@@ -1,4 +1,4 @@
-#include "WsaError.h"
+#include "mail/WsaError.h"
 
 #include <gtest/gtest.h>
 

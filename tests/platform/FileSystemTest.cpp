@@ -1,6 +1,6 @@
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 using Listing = std::vector<std::pair<std::string, uint32_t>>;
 
-Listing listing(const std::string &folder, uint32_t mask)
+Listing Listing(const std::string &folder, uint32_t mask)
 {
     Listing result;
     for (const fs::FolderEntry &entry : fs::FindEntries(folder, mask))
@@ -29,25 +29,25 @@ class FileSystemTest : public ::testing::Test {
 protected:
     TempDir dir;
 
-    void makeFolder(const std::string &relative, mode_t mode = 0755) const
+    void MakeFolder(const std::string &relative, mode_t mode = 0755) const
     {
-        ASSERT_EQ(mkdir(dir.file(relative).c_str(), mode), 0) << relative;
+        ASSERT_EQ(mkdir(dir.File(relative).c_str(), mode), 0) << relative;
     }
 };
 
 TEST_F(FileSystemTest, FindEntriesListsInByteOrderWithAttributeWords)
 {
-    dir.write("b.txt", "b");
-    makeFolder("A");
-    dir.write("a", "a");
-    ASSERT_EQ(chmod(dir.file("a").c_str(), 0444), 0);
-    dir.write(".hidden", "h");
-    makeFolder(".hdir");
-    dir.write("\xD0\xAF", "ya");  // "Я" in UTF-8 sorts after every ASCII name
-    ASSERT_EQ(symlink("A", dir.file("link").c_str()), 0);
-    ASSERT_EQ(symlink("missing", dir.file(".dangling").c_str()), 0);
-    makeFolder("z", 0555);
-    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    dir.Write("b.txt", "b");
+    MakeFolder("A");
+    dir.Write("a", "a");
+    ASSERT_EQ(chmod(dir.File("a").c_str(), 0444), 0);
+    dir.Write(".hidden", "h");
+    MakeFolder(".hdir");
+    dir.Write("\xD0\xAF", "ya");  // "Я" in UTF-8 sorts after every ASCII name
+    ASSERT_EQ(symlink("A", dir.File("link").c_str()), 0);
+    ASSERT_EQ(symlink("missing", dir.File(".dangling").c_str()), 0);
+    MakeFolder("z", 0555);
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
 
     struct Case {
         uint32_t mask;
@@ -68,15 +68,15 @@ TEST_F(FileSystemTest, FindEntriesListsInByteOrderWithAttributeWords)
          {{"a", 0x21}, {"b.txt", 0x20}, {"fifo", 0x04}, {"link", 0x400}, {"\xD0\xAF", 0x20}}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(listing(dir.path(), c.mask), c.expected) << "mask " << c.mask;
+        EXPECT_EQ(Listing(dir.Path(), c.mask), c.expected) << "mask " << c.mask;
 }
 
 TEST_F(FileSystemTest, FindEntriesOfAMissingFolderListsNothing)
 {
-    EXPECT_TRUE(fs::FindEntries(dir.file("missing"), fs::attr::kAnyFile).empty());
+    EXPECT_TRUE(fs::FindEntries(dir.File("missing"), fs::attr::kAnyFile).empty());
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kFileNotFound);
-    dir.write("file", "x");
-    EXPECT_TRUE(fs::FindEntries(dir.file("file"), fs::attr::kAnyFile).empty());
+    dir.Write("file", "x");
+    EXPECT_TRUE(fs::FindEntries(dir.File("file"), fs::attr::kAnyFile).empty());
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kPathNotFound);
 }
 
@@ -87,139 +87,139 @@ TEST_F(FileSystemTest, GetCurrentDirIsTheProcessDirectory)
 
 TEST_F(FileSystemTest, FileExistsOnlyForFiles)
 {
-    dir.write("file", "x");
-    makeFolder("folder");
-    ASSERT_EQ(symlink("file", dir.file("to-file").c_str()), 0);
-    ASSERT_EQ(symlink("folder", dir.file("to-folder").c_str()), 0);
-    ASSERT_EQ(symlink("missing", dir.file("dangling").c_str()), 0);
+    dir.Write("file", "x");
+    MakeFolder("folder");
+    ASSERT_EQ(symlink("file", dir.File("to-file").c_str()), 0);
+    ASSERT_EQ(symlink("folder", dir.File("to-folder").c_str()), 0);
+    ASSERT_EQ(symlink("missing", dir.File("dangling").c_str()), 0);
 
     const std::vector<std::pair<std::string, bool>> cases = {
         {"file", true},       {"folder", false},  {"missing", false},
         {"to-file", true},    {"to-folder", false}, {"dangling", false},
     };
     for (const auto &[name, exists] : cases)
-        EXPECT_EQ(fs::FileExists(dir.file(name)), exists) << name;
+        EXPECT_EQ(fs::FileExists(dir.File(name)), exists) << name;
 }
 
 TEST_F(FileSystemTest, CreateDirectoryMakesOneFolder)
 {
-    EXPECT_TRUE(fs::CreateDirectory(dir.file("velmo")));
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("velmo")));
+    EXPECT_TRUE(fs::CreateDirectory(dir.File("velmo")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("velmo")));
 
-    EXPECT_FALSE(fs::CreateDirectory(dir.file("velmo")));
+    EXPECT_FALSE(fs::CreateDirectory(dir.File("velmo")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kAlreadyExists);
 
-    dir.write("file", "x");
-    EXPECT_FALSE(fs::CreateDirectory(dir.file("file")));
+    dir.Write("file", "x");
+    EXPECT_FALSE(fs::CreateDirectory(dir.File("file")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kAlreadyExists);
 
-    EXPECT_FALSE(fs::CreateDirectory(dir.file("no/such")));
+    EXPECT_FALSE(fs::CreateDirectory(dir.File("no/such")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kPathNotFound);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
 
-    EXPECT_FALSE(fs::CreateDirectory(dir.file(std::string(300, 'n'))));
+    EXPECT_FALSE(fs::CreateDirectory(dir.File(std::string(300, 'n'))));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kFilenameTooLong);
 }
 
 TEST_F(FileSystemTest, MoveFileMovesFilesAndFoldersWithTheirContent)
 {
-    dir.write("a.txt", "a");
-    EXPECT_TRUE(fs::MoveFile(dir.file("a.txt"), dir.file("b.txt")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("a.txt")));
-    EXPECT_EQ(dir.read("b.txt"), "a");
+    dir.Write("a.txt", "a");
+    EXPECT_TRUE(fs::MoveFile(dir.File("a.txt"), dir.File("b.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.txt")));
+    EXPECT_EQ(dir.Read("b.txt"), "a");
 
-    makeFolder("old");
-    dir.write("old/options.velmo", "[user]\r\n");
-    EXPECT_TRUE(fs::MoveFile(dir.file("old"), dir.file("new")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("old")));
-    EXPECT_EQ(dir.read("new/options.velmo"), "[user]\r\n");
+    MakeFolder("old");
+    dir.Write("old/options.velmo", "[user]\r\n");
+    EXPECT_TRUE(fs::MoveFile(dir.File("old"), dir.File("new")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("old")));
+    EXPECT_EQ(dir.Read("new/options.velmo"), "[user]\r\n");
 }
 
 TEST_F(FileSystemTest, MoveFileNeverOverwrites)
 {
-    dir.write("from.txt", "from");
-    dir.write("to.txt", "to");
-    makeFolder("from");
-    dir.write("from/f", "f");
-    makeFolder("empty");
-    makeFolder("full");
-    dir.write("full/g", "g");
+    dir.Write("from.txt", "from");
+    dir.Write("to.txt", "to");
+    MakeFolder("from");
+    dir.Write("from/f", "f");
+    MakeFolder("empty");
+    MakeFolder("full");
+    dir.Write("full/g", "g");
 
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"from.txt", "to.txt"}, {"from", "empty"}, {"from", "full"}, {"from.txt", "empty"}, {"from", "to.txt"},
     };
     for (const auto &[from, to] : cases) {
-        EXPECT_FALSE(fs::MoveFile(dir.file(from), dir.file(to))) << from << " -> " << to;
+        EXPECT_FALSE(fs::MoveFile(dir.File(from), dir.File(to))) << from << " -> " << to;
         EXPECT_EQ(fs::GetLastError(), fs::winerr::kAlreadyExists) << from << " -> " << to;
     }
-    EXPECT_EQ(dir.read("from.txt"), "from");
-    EXPECT_EQ(dir.read("to.txt"), "to");
-    EXPECT_EQ(dir.read("from/f"), "f");
-    EXPECT_TRUE(std::filesystem::is_empty(dir.file("empty")));
-    EXPECT_EQ(dir.read("full/g"), "g");
+    EXPECT_EQ(dir.Read("from.txt"), "from");
+    EXPECT_EQ(dir.Read("to.txt"), "to");
+    EXPECT_EQ(dir.Read("from/f"), "f");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("empty")));
+    EXPECT_EQ(dir.Read("full/g"), "g");
 }
 
 TEST_F(FileSystemTest, MoveFileTellsAMissingSourceFromAMissingDestinationFolder)
 {
-    EXPECT_FALSE(fs::MoveFile(dir.file("missing"), dir.file("x")));
+    EXPECT_FALSE(fs::MoveFile(dir.File("missing"), dir.File("x")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kFileNotFound);
 
-    dir.write("a.txt", "a");
-    EXPECT_FALSE(fs::MoveFile(dir.file("a.txt"), dir.file("no/a.txt")));
+    dir.Write("a.txt", "a");
+    EXPECT_FALSE(fs::MoveFile(dir.File("a.txt"), dir.File("no/a.txt")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kPathNotFound);
-    EXPECT_EQ(dir.read("a.txt"), "a");
+    EXPECT_EQ(dir.Read("a.txt"), "a");
 
-    makeFolder("box");
-    EXPECT_FALSE(fs::MoveFile(dir.file("box"), dir.file("box/inner")));
+    MakeFolder("box");
+    EXPECT_FALSE(fs::MoveFile(dir.File("box"), dir.File("box/inner")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kInvalidParameter);
 }
 
 TEST_F(FileSystemTest, DeleteFileRefusesReadOnlyFilesAndFolders)
 {
-    dir.write("file", "x");
-    EXPECT_TRUE(fs::DeleteFile(dir.file("file")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("file")));
+    dir.Write("file", "x");
+    EXPECT_TRUE(fs::DeleteFile(dir.File("file")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("file")));
 
-    dir.write("readonly", "keep");
-    ASSERT_EQ(chmod(dir.file("readonly").c_str(), 0444), 0);
-    EXPECT_FALSE(fs::DeleteFile(dir.file("readonly")));
+    dir.Write("readonly", "keep");
+    ASSERT_EQ(chmod(dir.File("readonly").c_str(), 0444), 0);
+    EXPECT_FALSE(fs::DeleteFile(dir.File("readonly")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kAccessDenied);
-    EXPECT_EQ(dir.read("readonly"), "keep");
+    EXPECT_EQ(dir.Read("readonly"), "keep");
 
-    makeFolder("folder");
-    EXPECT_FALSE(fs::DeleteFile(dir.file("folder")));
+    MakeFolder("folder");
+    EXPECT_FALSE(fs::DeleteFile(dir.File("folder")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kAccessDenied);
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
 
-    EXPECT_FALSE(fs::DeleteFile(dir.file("missing")));
+    EXPECT_FALSE(fs::DeleteFile(dir.File("missing")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kFileNotFound);
 
     // A link goes by itself; what it points to stays, read-only or not.
-    ASSERT_EQ(symlink("readonly", dir.file("link").c_str()), 0);
-    EXPECT_TRUE(fs::DeleteFile(dir.file("link")));
-    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("link")));
-    EXPECT_EQ(dir.read("readonly"), "keep");
+    ASSERT_EQ(symlink("readonly", dir.File("link").c_str()), 0);
+    EXPECT_TRUE(fs::DeleteFile(dir.File("link")));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.File("link")));
+    EXPECT_EQ(dir.Read("readonly"), "keep");
 }
 
 TEST_F(FileSystemTest, RemoveDirRemovesOnlyAnEmptyFolder)
 {
-    makeFolder("empty");
-    EXPECT_TRUE(fs::RemoveDir(dir.file("empty")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("empty")));
+    MakeFolder("empty");
+    EXPECT_TRUE(fs::RemoveDir(dir.File("empty")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("empty")));
 
-    makeFolder("full");
-    dir.write("full/.hidden", "h");
-    EXPECT_FALSE(fs::RemoveDir(dir.file("full")));
+    MakeFolder("full");
+    dir.Write("full/.hidden", "h");
+    EXPECT_FALSE(fs::RemoveDir(dir.File("full")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kDirNotEmpty);
-    EXPECT_EQ(dir.read("full/.hidden"), "h");
+    EXPECT_EQ(dir.Read("full/.hidden"), "h");
 
-    EXPECT_FALSE(fs::RemoveDir(dir.file("missing")));
+    EXPECT_FALSE(fs::RemoveDir(dir.File("missing")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kFileNotFound);
 
-    dir.write("file", "x");
-    EXPECT_FALSE(fs::RemoveDir(dir.file("file")));
+    dir.Write("file", "x");
+    EXPECT_FALSE(fs::RemoveDir(dir.File("file")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kPathNotFound);
-    EXPECT_EQ(dir.read("file"), "x");
+    EXPECT_EQ(dir.Read("file"), "x");
 }
 
 TEST(FileSystemErrors, ErrnoMapsToWindowsNumbers)
@@ -236,13 +236,13 @@ TEST(FileSystemErrors, ErrnoMapsToWindowsNumbers)
 
 TEST_F(FileSystemTest, LastErrorBelongsToTheCallingThread)
 {
-    makeFolder("exists");
-    EXPECT_FALSE(fs::RemoveDir(dir.file("missing")));
+    MakeFolder("exists");
+    EXPECT_FALSE(fs::RemoveDir(dir.File("missing")));
     ASSERT_EQ(fs::GetLastError(), fs::winerr::kFileNotFound);
 
     uint32_t otherThreadError = 0;
     std::thread other([&] {
-        fs::CreateDirectory(dir.file("exists"));
+        fs::CreateDirectory(dir.File("exists"));
         otherThreadError = fs::GetLastError();
     });
     other.join();

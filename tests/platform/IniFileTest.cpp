@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "CodePage.h"
-#include "TempDir.h"
+#include "platform/CodePage.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,7 @@
 
 namespace {
 
-std::string cp(const std::string &utf8)
-{
-    return codepage::utf8ToCp1251(utf8).value();
-}
-
-mode_t modeOf(const std::string &path)
+mode_t ModeOf(const std::string &path)
 {
     struct stat st {};
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
@@ -29,7 +24,7 @@ mode_t modeOf(const std::string &path)
 }
 
 // The names in a folder, to see that no temp file stays behind.
-std::vector<std::string> namesIn(const std::string &folder)
+std::vector<std::string> NamesIn(const std::string &folder)
 {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(folder))
@@ -40,7 +35,7 @@ std::vector<std::string> namesIn(const std::string &folder)
 
 // The message of the exception a write throws; empty when it throws none.
 template <typename Write>
-std::string refusal(Write write)
+std::string Refusal(Write write)
 {
     try {
         write();
@@ -53,12 +48,12 @@ std::string refusal(Write write)
 class IniFileTest : public ::testing::Test {
 protected:
     TempDir dir;
-    const std::string options = dir.file("options.velmo");
+    const std::string options = dir.File("options.velmo");
 };
 
 TEST_F(IniFileTest, SectionLineAloneGivesEveryDefault)
 {
-    dir.write("options.velmo", "[user]\r\n");
+    dir.Write("options.velmo", "[user]\r\n");
     const IniFile ini(options);
     EXPECT_EQ(ini.ReadInteger("user", "port", 110), 110);
     EXPECT_EQ(ini.ReadString("user", "password", ""), "");
@@ -71,11 +66,11 @@ TEST_F(IniFileTest, SectionLineAloneGivesEveryDefault)
 
 TEST_F(IniFileTest, MissingFileSectionOrKeyGivesTheDefault)
 {
-    EXPECT_EQ(IniFile(dir.file("none.velmo")).ReadString("user", "host", "dflt"), "dflt");
-    EXPECT_EQ(IniFile(dir.file("no/folder.velmo")).ReadInteger("user", "port", 110), 110);
-    EXPECT_TRUE(IniFile(dir.path()).ReadBool("interface", "iconerror", true));  // a folder, not a file
+    EXPECT_EQ(IniFile(dir.File("none.velmo")).ReadString("user", "host", "dflt"), "dflt");
+    EXPECT_EQ(IniFile(dir.File("no/folder.velmo")).ReadInteger("user", "port", 110), 110);
+    EXPECT_TRUE(IniFile(dir.Path()).ReadBool("interface", "iconerror", true));  // a folder, not a file
 
-    dir.write("options.velmo", "[other]\r\nhost=x\r\n[user]\r\nport=1\r\n");
+    dir.Write("options.velmo", "[other]\r\nhost=x\r\n[user]\r\nport=1\r\n");
     const IniFile ini(options);
     EXPECT_EQ(ini.ReadString("interface", "host", "dflt"), "dflt");
     EXPECT_EQ(ini.ReadString("user", "host", "dflt"), "dflt");
@@ -107,7 +102,7 @@ TEST_F(IniFileTest, ReadsIntegersAsTheSettingsReaderDoes)
         {"time=1 2", 110},
     };
     for (const Case &c : cases) {
-        dir.write("options.velmo", "[user]\r\n" + c.stored + "\r\n");
+        dir.Write("options.velmo", "[user]\r\n" + c.stored + "\r\n");
         EXPECT_EQ(IniFile(options).ReadInteger("user", "time", 110), c.expected) << c.stored;
     }
 }
@@ -127,8 +122,8 @@ TEST_F(IniFileTest, ReadsBooleansAsIntegers)
         {"taskbar=true", false, false},
     };
     for (const Case &c : cases) {
-        dir.write("globaloptions.velmo", "[interface]\r\n" + c.stored + "\r\n");
-        EXPECT_EQ(IniFile(dir.file("globaloptions.velmo")).ReadBool("interface", "taskbar", c.defaultValue),
+        dir.Write("globaloptions.velmo", "[interface]\r\n" + c.stored + "\r\n");
+        EXPECT_EQ(IniFile(dir.File("globaloptions.velmo")).ReadBool("interface", "taskbar", c.defaultValue),
                   c.expected)
             << "'" << c.stored << "', default " << c.defaultValue;
     }
@@ -136,11 +131,11 @@ TEST_F(IniFileTest, ReadsBooleansAsIntegers)
 
 TEST_F(IniFileTest, WritesBooleansAndIntegers)
 {
-    IniFile ini(dir.file("globaloptions.velmo"));
+    IniFile ini(dir.File("globaloptions.velmo"));
     ini.WriteBool("interface", "taskbar", true);
     ini.WriteBool("interface", "iconerror", false);
     ini.WriteInteger("interface", "n", -2147483647 - 1);
-    EXPECT_EQ(dir.read("globaloptions.velmo"),
+    EXPECT_EQ(dir.Read("globaloptions.velmo"),
               "[interface]\r\ntaskbar=1\r\niconerror=0\r\nn=-2147483648\r\n");
     EXPECT_TRUE(ini.ReadBool("interface", "taskbar", false));
     EXPECT_FALSE(ini.ReadBool("interface", "iconerror", true));
@@ -148,7 +143,7 @@ TEST_F(IniFileTest, WritesBooleansAndIntegers)
 
 TEST_F(IniFileTest, NewOptionsFileHoldsTheKeysInWritingOrder)
 {
-    const std::string password = cp("p@ss w0rd = мой пароль");
+    const std::string password = codepage::Cp1251("p@ss w0rd = мой пароль");
     IniFile ini(options, true);
     ini.WriteString("user", "host", "h");
     ini.WriteInteger("user", "port", 995);
@@ -158,25 +153,25 @@ TEST_F(IniFileTest, NewOptionsFileHoldsTheKeysInWritingOrder)
     ini.WriteString("user", "letter", "0");
     ini.WriteString("user", "namemail", "box");
 
-    EXPECT_EQ(dir.read("options.velmo"), "[user]\r\nhost=h\r\nport=995\r\nuser=u\r\npassword=" + password +
+    EXPECT_EQ(dir.Read("options.velmo"), "[user]\r\nhost=h\r\nport=995\r\nuser=u\r\npassword=" + password +
                                              "\r\ntime=5\r\nletter=0\r\nnamemail=box\r\n");
-    EXPECT_EQ(modeOf(options), 0600u);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"options.velmo"});
+    EXPECT_EQ(ModeOf(options), 0600u);
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
     EXPECT_EQ(ini.ReadString("user", "password", ""), password);  // "=" inside a value is the value's
 }
 
 TEST_F(IniFileTest, NewSharedFileTakesTheUmaskAndExistingFilesKeepTheirMode)
 {
     const mode_t oldMask = umask(022);
-    IniFile(dir.file("globaloptions.velmo")).WriteBool("interface", "taskbar", true);
+    IniFile(dir.File("globaloptions.velmo")).WriteBool("interface", "taskbar", true);
     umask(oldMask);
-    EXPECT_EQ(modeOf(dir.file("globaloptions.velmo")), 0644u);
+    EXPECT_EQ(ModeOf(dir.File("globaloptions.velmo")), 0644u);
 
-    dir.write("options.velmo", "[user]\r\nhost=a\r\n");
+    dir.Write("options.velmo", "[user]\r\nhost=a\r\n");
     ASSERT_EQ(chmod(options.c_str(), 0640), 0);
     IniFile(options, true).WriteString("user", "host", "b");
-    EXPECT_EQ(modeOf(options), 0640u);
-    EXPECT_EQ(dir.read("options.velmo"), "[user]\r\nhost=b\r\n");
+    EXPECT_EQ(ModeOf(options), 0640u);
+    EXPECT_EQ(dir.Read("options.velmo"), "[user]\r\nhost=b\r\n");
 }
 
 TEST_F(IniFileTest, EditRewritesTheSevenLinesInPlaceAndKeepsEveryOtherByte)
@@ -201,8 +196,8 @@ TEST_F(IniFileTest, EditRewritesTheSevenLinesInPlaceAndKeepsEveryOtherByte)
                "host=not this one\r\n"
                "port=1";
     };
-    dir.write("options.velmo", fileWith({"HOST = old.example", "port=110", "user=olduser", "\tpassword = old ",
-                                         "time=10", "letter=17", "NameMail=" + cp("старый")}));
+    dir.Write("options.velmo", fileWith({"HOST = old.example", "port=110", "user=olduser", "\tpassword = old ",
+                                         "time=10", "letter=17", "NameMail=" + codepage::Cp1251("старый")}));
 
     IniFile ini(options, true);
     ini.WriteString("user", "host", "h2");
@@ -211,10 +206,10 @@ TEST_F(IniFileTest, EditRewritesTheSevenLinesInPlaceAndKeepsEveryOtherByte)
     ini.WriteString("user", "password", "pw2");
     ini.WriteInteger("user", "time", 7);
     ini.WriteString("user", "letter", "42");
-    ini.WriteString("user", "namemail", cp("ящик"));
+    ini.WriteString("user", "namemail", codepage::Cp1251("ящик"));
 
-    EXPECT_EQ(dir.read("options.velmo"), fileWith({"host=h2", "port=995", "user=u2", "password=pw2", "time=7",
-                                                   "letter=42", "namemail=" + cp("ящик")}));
+    EXPECT_EQ(dir.Read("options.velmo"), fileWith({"host=h2", "port=995", "user=u2", "password=pw2", "time=7",
+                                                   "letter=42", "namemail=" + codepage::Cp1251("ящик")}));
     EXPECT_EQ(ini.ReadString("other", "host", ""), "not this one");
     EXPECT_EQ(ini.ReadInteger("other", "port", 0), 1);
     EXPECT_EQ(ini.ReadString("user", "nick", ""), "keep me");
@@ -269,28 +264,28 @@ TEST_F(IniFileTest, AddsKeysAndSectionsWhereAHandWrittenFileStaysTidy)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        dir.write("options.velmo", c.before);
+        dir.Write("options.velmo", c.before);
         IniFile(options).WriteString(c.section, c.key, c.value);
-        EXPECT_EQ(dir.read("options.velmo"), c.after);
+        EXPECT_EQ(dir.Read("options.velmo"), c.after);
     }
 }
 
 TEST_F(IniFileTest, NamesMatchWithoutRegardToCaseOrBlanksAndValuesAreTrimmed)
 {
-    dir.write("options.velmo", "[USER]\r\n"
+    dir.Write("options.velmo", "[USER]\r\n"
                                " Host =  \t h x \t \r\n"
-                               "[ " + cp("Ящик") + " ]\r\n" +
-                               "\t" + cp("Ключ") + "\t=" + cp("Значение") + "\r\n");
+                               "[ " + codepage::Cp1251("Ящик") + " ]\r\n" +
+                               "\t" + codepage::Cp1251("Ключ") + "\t=" + codepage::Cp1251("Значение") + "\r\n");
     IniFile ini(options);
     EXPECT_EQ(ini.ReadString("user", "HOST", ""), "h x");
-    EXPECT_EQ(ini.ReadString(cp("ящик"), cp("КЛЮЧ"), ""), cp("Значение"));
-    EXPECT_EQ(ini.ReadString("user", cp("ключ"), "none"), "none");
+    EXPECT_EQ(ini.ReadString(codepage::Cp1251("ящик"), codepage::Cp1251("КЛЮЧ"), ""), codepage::Cp1251("Значение"));
+    EXPECT_EQ(ini.ReadString("user", codepage::Cp1251("ключ"), "none"), "none");
 
-    ini.WriteString(cp("ЯЩИК"), cp("ключ"), cp("новое"));
-    EXPECT_EQ(dir.read("options.velmo"), "[USER]\r\n"
+    ini.WriteString(codepage::Cp1251("ЯЩИК"), codepage::Cp1251("ключ"), codepage::Cp1251("новое"));
+    EXPECT_EQ(dir.Read("options.velmo"), "[USER]\r\n"
                                          " Host =  \t h x \t \r\n"
-                                         "[ " + cp("Ящик") + " ]\r\n" +
-                                         cp("ключ") + "=" + cp("новое") + "\r\n");
+                                         "[ " + codepage::Cp1251("Ящик") + " ]\r\n" +
+                                         codepage::Cp1251("ключ") + "=" + codepage::Cp1251("новое") + "\r\n");
 }
 
 TEST_F(IniFileTest, LongValuesReadCutTo2047Bytes)
@@ -299,32 +294,32 @@ TEST_F(IniFileTest, LongValuesReadCutTo2047Bytes)
         const std::string value(length, 'v');
         IniFile ini(options);
         ini.WriteString("user", "password", value);
-        EXPECT_EQ(dir.read("options.velmo"), "[user]\r\npassword=" + value + "\r\n");  // stored whole
+        EXPECT_EQ(dir.Read("options.velmo"), "[user]\r\npassword=" + value + "\r\n");  // stored whole
         EXPECT_EQ(ini.ReadString("user", "password", ""), value.substr(0, 2047)) << length;
     }
 }
 
 TEST_F(IniFileTest, WriteIntoAMissingFolderIsRefusedAndCreatesNoFolder)
 {
-    const std::string path = dir.file("missing/options.velmo");
+    const std::string path = dir.File("missing/options.velmo");
     IniFile ini(path, true);
-    EXPECT_EQ(refusal([&] { ini.WriteString("user", "letter", "17"); }), "Unable to write to " + path);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
-    EXPECT_TRUE(namesIn(dir.path()).empty());
+    EXPECT_EQ(Refusal([&] { ini.WriteString("user", "letter", "17"); }), "Unable to write to " + path);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+    EXPECT_TRUE(NamesIn(dir.Path()).empty());
 }
 
 TEST_F(IniFileTest, FileWhoseOwnerMayNotWriteIsRefusedAndStaysAsItWas)
 {
     const std::string before = "[user]\r\nhost=h\r\nletter=5\r\n";
     for (const mode_t mode : {0444, 0400, 0555}) {
-        dir.write("options.velmo", before);
+        dir.Write("options.velmo", before);
         ASSERT_EQ(chmod(options.c_str(), mode), 0);
         IniFile ini(options, true);
-        EXPECT_EQ(refusal([&] { ini.WriteString("user", "letter", "17"); }), "Unable to write to " + options);
-        EXPECT_EQ(refusal([&] { ini.WriteString("user", "newkey", "1"); }), "Unable to write to " + options);
-        EXPECT_EQ(dir.read("options.velmo"), before);
-        EXPECT_EQ(modeOf(options), mode);
-        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"options.velmo"});
+        EXPECT_EQ(Refusal([&] { ini.WriteString("user", "letter", "17"); }), "Unable to write to " + options);
+        EXPECT_EQ(Refusal([&] { ini.WriteString("user", "newkey", "1"); }), "Unable to write to " + options);
+        EXPECT_EQ(dir.Read("options.velmo"), before);
+        EXPECT_EQ(ModeOf(options), mode);
+        EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
         ASSERT_EQ(chmod(options.c_str(), 0644), 0);
     }
 }
@@ -332,7 +327,7 @@ TEST_F(IniFileTest, FileWhoseOwnerMayNotWriteIsRefusedAndStaysAsItWas)
 TEST_F(IniFileTest, FolderStandingAtTheFilesPathIsRefused)
 {
     ASSERT_TRUE(std::filesystem::create_directory(options));
-    EXPECT_EQ(refusal([&] { IniFile(options).WriteString("user", "host", "h"); }), "Unable to write to " + options);
+    EXPECT_EQ(Refusal([&] { IniFile(options).WriteString("user", "host", "h"); }), "Unable to write to " + options);
     EXPECT_TRUE(std::filesystem::is_empty(options));
 }
 
@@ -365,16 +360,16 @@ private:
 TEST_F(IniFileTest, FailedWriteLeavesTheOldFileIntactAndNoTempFile)
 {
     const std::string before = "[user]\r\nhost=h\r\nletter=5\r\n";
-    dir.write("options.velmo", before);
+    dir.Write("options.velmo", before);
     IniFile ini(options, true);
     std::string message;
     {
         const FileSizeLimit limit(before.size());
-        message = refusal([&] { ini.WriteString("user", "letter", std::string(100, '7')); });
+        message = Refusal([&] { ini.WriteString("user", "letter", std::string(100, '7')); });
     }
     EXPECT_EQ(message, "Unable to write to " + options);
-    EXPECT_EQ(dir.read("options.velmo"), before);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"options.velmo"});
+    EXPECT_EQ(dir.Read("options.velmo"), before);
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
 
     ini.WriteString("user", "letter", std::string(100, '7'));  // the limit gone, the same write goes through
     EXPECT_EQ(ini.ReadString("user", "letter", ""), std::string(100, '7'));

@@ -1,6 +1,6 @@
-#include "InstanceGuard.h"
+#include "platform/InstanceGuard.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,14 @@ public:
     {
         if (const char *old = std::getenv(name))
             FOld = old;
-        set(value);
+        Set(value);
     }
-    ~ScopedEnv() { set(FOld); }
+    ~ScopedEnv() { Set(FOld); }
     ScopedEnv(const ScopedEnv &) = delete;
     ScopedEnv &operator=(const ScopedEnv &) = delete;
 
 private:
-    void set(const std::optional<std::string> &value) const
+    void Set(const std::optional<std::string> &value) const
     {
         if (value)
             setenv(FName, value->c_str(), 1);
@@ -43,7 +43,7 @@ private:
 };
 
 // Whether a separate process can take the guard right now.
-bool childAcquires(const std::string &name)
+bool ChildAcquires(const std::string &name)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -60,21 +60,21 @@ class InstanceGuardTest : public ::testing::Test {
 protected:
     TempDir runtimeDir;
     TempDir tempDir;
-    ScopedEnv runtime{"XDG_RUNTIME_DIR", runtimeDir.path()};
-    ScopedEnv temp{"TMPDIR", tempDir.path()};
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", runtimeDir.Path()};
+    ScopedEnv temp{"TMPDIR", tempDir.Path()};
 };
 
 TEST_F(InstanceGuardTest, LockFileLivesInTheRuntimeFolderElseInTheTempFolderWithTheUserId)
 {
-    EXPECT_EQ(InstanceGuard::LockPath("MYPROGRAM_CHECKEXIST"), runtimeDir.path() + "/MYPROGRAM_CHECKEXIST.lock");
+    EXPECT_EQ(InstanceGuard::LockPath("MYPROGRAM_CHECKEXIST"), runtimeDir.Path() + "/MYPROGRAM_CHECKEXIST.lock");
 
-    const std::string perUser = tempDir.path() + "/MYPROGRAM_CHECKEXIST-" + std::to_string(getuid()) + ".lock";
+    const std::string perUser = tempDir.Path() + "/MYPROGRAM_CHECKEXIST-" + std::to_string(getuid()) + ".lock";
     {
         const ScopedEnv unset("XDG_RUNTIME_DIR", std::nullopt);
         EXPECT_EQ(InstanceGuard::LockPath("MYPROGRAM_CHECKEXIST"), perUser);
     }
     {
-        const ScopedEnv missing("XDG_RUNTIME_DIR", runtimeDir.file("missing"));
+        const ScopedEnv missing("XDG_RUNTIME_DIR", runtimeDir.File("missing"));
         EXPECT_EQ(InstanceGuard::LockPath("MYPROGRAM_CHECKEXIST"), perUser);
     }
     {
@@ -104,13 +104,13 @@ TEST_F(InstanceGuardTest, SecondGuardOfTheSameNameIsRefusedUntilTheFirstGoes)
 
 TEST_F(InstanceGuardTest, AnotherProcessSeesTheGuardTaken)
 {
-    EXPECT_TRUE(childAcquires("VELMO_TEST"));  // free: the child takes it and drops it by ending
+    EXPECT_TRUE(ChildAcquires("VELMO_TEST"));  // free: the child takes it and drops it by ending
     {
         InstanceGuard guard("VELMO_TEST");
         ASSERT_TRUE(guard.Acquire());
-        EXPECT_FALSE(childAcquires("VELMO_TEST"));
+        EXPECT_FALSE(ChildAcquires("VELMO_TEST"));
     }
-    EXPECT_TRUE(childAcquires("VELMO_TEST"));
+    EXPECT_TRUE(ChildAcquires("VELMO_TEST"));
 }
 
 TEST_F(InstanceGuardTest, LockIsNotPassedOnToStartedPrograms)
@@ -135,10 +135,10 @@ TEST_F(InstanceGuardTest, LockFileThatCannotBeOpenedRefuses)
     // A link planted at the lock path is not followed.
     const ScopedEnv unset("XDG_RUNTIME_DIR", std::nullopt);
     const std::string path = InstanceGuard::LockPath("VELMO_TEST");
-    ASSERT_EQ(symlink(tempDir.file("elsewhere").c_str(), path.c_str()), 0);
+    ASSERT_EQ(symlink(tempDir.File("elsewhere").c_str(), path.c_str()), 0);
     InstanceGuard guard("VELMO_TEST");
     EXPECT_FALSE(guard.Acquire());
-    EXPECT_FALSE(std::filesystem::exists(tempDir.file("elsewhere")));
+    EXPECT_FALSE(std::filesystem::exists(tempDir.File("elsewhere")));
 }
 
 }  // namespace

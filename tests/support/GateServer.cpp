@@ -1,4 +1,4 @@
-#include "GateServer.h"
+#include "tests/support/GateServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -15,7 +15,7 @@ public:
     GateServer(const GateServer &) = delete;
     GateServer &operator=(const GateServer &) = delete;
 
-    uint16_t port() const { return FPort; }
+    uint16_t Port() const { return FPort; }
 
     // Takes the next connection (closing the previous one); false when none
     // arrives within `limit`.

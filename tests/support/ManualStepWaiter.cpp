@@ -1,4 +1,4 @@
-#include "ManualStepWaiter.h"
+#include "tests/support/ManualStepWaiter.h"
 
 void ManualStepWaiter::SleepStep()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StepWaiter.h"
+#include "check/StepWaiter.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ScriptedPop3Server.h"
+#include "tests/support/ScriptedPop3Server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,32 +17,32 @@ ScriptedPop3Server::Script Replies(std::initializer_list<std::string> lines)
 {
     ScriptedPop3Server::Script script;
     for (const std::string &line : lines)
-        script.push_back(ScriptedPop3Server::reply(line + "\r\n"));
+        script.push_back(ScriptedPop3Server::Reply(line + "\r\n"));
     return script;
 }
 
-ScriptedPop3Server::Action ScriptedPop3Server::reply(std::string bytes)
+ScriptedPop3Server::Action ScriptedPop3Server::Reply(std::string bytes)
 {
     return Action{Action::Kind::Send, {std::move(bytes)}, std::chrono::milliseconds(0)};
 }
 
-ScriptedPop3Server::Action ScriptedPop3Server::split(std::vector<std::string> pieces,
+ScriptedPop3Server::Action ScriptedPop3Server::Split(std::vector<std::string> pieces,
                                                      std::chrono::milliseconds pause)
 {
     return Action{Action::Kind::Send, std::move(pieces), pause};
 }
 
-ScriptedPop3Server::Action ScriptedPop3Server::silence()
+ScriptedPop3Server::Action ScriptedPop3Server::Silence()
 {
     return Action{Action::Kind::Silence, {}, std::chrono::milliseconds(0)};
 }
 
-ScriptedPop3Server::Action ScriptedPop3Server::close()
+ScriptedPop3Server::Action ScriptedPop3Server::Close()
 {
     return Action{Action::Kind::Close, {}, std::chrono::milliseconds(0)};
 }
 
-ScriptedPop3Server::Action ScriptedPop3Server::reset()
+ScriptedPop3Server::Action ScriptedPop3Server::Reset()
 {
     return Action{Action::Kind::Reset, {}, std::chrono::milliseconds(0)};
 }
@@ -77,17 +77,17 @@ ScriptedPop3Server::ScriptedPop3Server(Script script, const std::string &bindAdd
     if (::getsockname(FListen, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         fail("getsockname");
     FPort = ntohs(address.sin_port);
-    FAcceptor = std::thread(&ScriptedPop3Server::acceptLoop, this);
+    FAcceptor = std::thread(&ScriptedPop3Server::AcceptLoop, this);
 }
 
 ScriptedPop3Server::~ScriptedPop3Server()
 {
-    stop();
+    Stop();
     ::close(FWake[0]);
     ::close(FWake[1]);
 }
 
-void ScriptedPop3Server::stop()
+void ScriptedPop3Server::Stop()
 {
     std::lock_guard stopping(FStopLock);
     if (!FAcceptor.joinable())
@@ -100,55 +100,55 @@ void ScriptedPop3Server::stop()
     FListen = -1;
 }
 
-void ScriptedPop3Server::setScript(Script script)
+void ScriptedPop3Server::SetScript(Script script)
 {
     std::lock_guard lock(FLock);
     FScript = std::move(script);
 }
 
-void ScriptedPop3Server::queueScript(Script script)
+void ScriptedPop3Server::QueueScript(Script script)
 {
     std::lock_guard lock(FLock);
     FQueued.push_back(std::move(script));
 }
 
-std::size_t ScriptedPop3Server::connectionCount() const
+std::size_t ScriptedPop3Server::ConnectionCount() const
 {
     std::lock_guard lock(FLock);
     return FReceived.size();
 }
 
-std::size_t ScriptedPop3Server::openConnections() const
+std::size_t ScriptedPop3Server::OpenConnections() const
 {
     std::lock_guard lock(FLock);
     return FOpen;
 }
 
-std::string ScriptedPop3Server::received(std::size_t connection) const
+std::string ScriptedPop3Server::Received(std::size_t connection) const
 {
     std::lock_guard lock(FLock);
     return connection < FReceived.size() ? FReceived[connection] : std::string();
 }
 
-std::vector<std::string> ScriptedPop3Server::transcripts() const
+std::vector<std::string> ScriptedPop3Server::Transcripts() const
 {
     std::lock_guard lock(FLock);
     return FReceived;
 }
 
-bool ScriptedPop3Server::waitForConnections(std::size_t count, std::chrono::milliseconds limit) const
+bool ScriptedPop3Server::WaitForConnections(std::size_t count, std::chrono::milliseconds limit) const
 {
     std::unique_lock lock(FLock);
     return FChanged.wait_for(lock, limit, [&] { return FReceived.size() >= count; });
 }
 
-bool ScriptedPop3Server::waitUntilOpenAtMost(std::size_t count, std::chrono::milliseconds limit) const
+bool ScriptedPop3Server::WaitUntilOpenAtMost(std::size_t count, std::chrono::milliseconds limit) const
 {
     std::unique_lock lock(FLock);
     return FChanged.wait_for(lock, limit, [&] { return FOpen <= count; });
 }
 
-ScriptedPop3Server::Wait ScriptedPop3Server::waitFor(int fd, short events, int timeoutMs) const
+ScriptedPop3Server::Wait ScriptedPop3Server::WaitFor(int fd, short events, int timeoutMs) const
 {
     // A negative fd is ignored by poll(): then only the stop pipe and the time-out count.
     pollfd fds[2] = {{fd, events, 0}, {FWake[0], POLLIN, 0}};
@@ -160,9 +160,9 @@ ScriptedPop3Server::Wait ScriptedPop3Server::waitFor(int fd, short events, int t
     return ready == 0 ? Wait::TimedOut : Wait::Ready;
 }
 
-void ScriptedPop3Server::acceptLoop()
+void ScriptedPop3Server::AcceptLoop()
 {
-    while (waitFor(FListen, POLLIN, -1) == Wait::Ready) {
+    while (WaitFor(FListen, POLLIN, -1) == Wait::Ready) {
         const int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             continue;  // the client gave up between poll() and accept4()
@@ -170,7 +170,7 @@ void ScriptedPop3Server::acceptLoop()
         const int noDelay = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         std::lock_guard lock(FLock);
-        reapFinished();
+        ReapFinished();
         Script script = FScript;
         if (!FQueued.empty()) {
             script = std::move(FQueued.front());
@@ -181,7 +181,7 @@ void ScriptedPop3Server::acceptLoop()
         ++FOpen;
         Connection &connection = FConnections.emplace_back();
         connection.thread = std::thread([this, fd, index, &connection, script = std::move(script)] {
-            serve(fd, index, script);
+            Serve(fd, index, script);
             std::lock_guard done(FLock);
             connection.finished = true;
             --FOpen;
@@ -199,7 +199,7 @@ void ScriptedPop3Server::acceptLoop()
 }
 
 // Called under FLock: the threads that have finished need nothing more than a join.
-void ScriptedPop3Server::reapFinished()
+void ScriptedPop3Server::ReapFinished()
 {
     for (auto it = FConnections.begin(); it != FConnections.end();) {
         if (it->finished) {
@@ -211,46 +211,46 @@ void ScriptedPop3Server::reapFinished()
     }
 }
 
-void ScriptedPop3Server::serve(int fd, std::size_t index, const Script &script)
+void ScriptedPop3Server::Serve(int fd, std::size_t index, const Script &script)
 {
     std::string pending;  // bytes received and not yet taken as a command line
     bool open = true;
     std::size_t next = 0;
     if (!script.empty())
-        open = perform(fd, index, script[next++]);
+        open = Perform(fd, index, script[next++]);
     while (open) {
         const std::size_t lineEnd = pending.find('\n');
         if (lineEnd == std::string::npos) {
-            open = readMore(fd, index, pending);
+            open = ReadMore(fd, index, pending);
             continue;
         }
         pending.erase(0, lineEnd + 1);
-        open = next < script.size() ? perform(fd, index, script[next++])
-                                    : perform(fd, index, close());
+        open = next < script.size() ? Perform(fd, index, script[next++])
+                                    : Perform(fd, index, Close());
     }
     ::close(fd);
 }
 
 // Performs one action; false when the connection is to be closed now.
-bool ScriptedPop3Server::perform(int fd, std::size_t index, const Action &action)
+bool ScriptedPop3Server::Perform(int fd, std::size_t index, const Action &action)
 {
     switch (action.kind) {
     case Action::Kind::Send:
         for (std::size_t i = 0; i < action.pieces.size(); ++i) {
-            if (!sendAll(fd, action.pieces[i]))
+            if (!SendAll(fd, action.pieces[i]))
                 return false;
             if (i + 1 < action.pieces.size()
-                && waitFor(-1, 0, static_cast<int>(action.pause.count())) == Wait::Stopped)
+                && WaitFor(-1, 0, static_cast<int>(action.pause.count())) == Wait::Stopped)
                 return false;
         }
         return true;
     case Action::Kind::Silence:
-        drainUntilClosed(fd, index);
+        DrainUntilClosed(fd, index);
         return false;
     case Action::Kind::Close:
         ::shutdown(fd, SHUT_WR);
         // Closing with unread bytes would send a reset; read until the client closes.
-        drainUntilClosed(fd, index);
+        DrainUntilClosed(fd, index);
         return false;
     case Action::Kind::Reset: {
         const linger abortive{1, 0};
@@ -261,7 +261,7 @@ bool ScriptedPop3Server::perform(int fd, std::size_t index, const Action &action
     return false;
 }
 
-bool ScriptedPop3Server::sendAll(int fd, const std::string &bytes)
+bool ScriptedPop3Server::SendAll(int fd, const std::string &bytes)
 {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
@@ -269,7 +269,7 @@ bool ScriptedPop3Server::sendAll(int fd, const std::string &bytes)
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            if (waitFor(fd, POLLOUT, -1) != Wait::Ready)
+            if (WaitFor(fd, POLLOUT, -1) != Wait::Ready)
                 return false;
         } else {
             return false;
@@ -280,9 +280,9 @@ bool ScriptedPop3Server::sendAll(int fd, const std::string &bytes)
 
 // Waits for bytes from the client and records them; false when the client has
 // closed, the connection failed or the server stops.
-bool ScriptedPop3Server::readMore(int fd, std::size_t index, std::string &pending)
+bool ScriptedPop3Server::ReadMore(int fd, std::size_t index, std::string &pending)
 {
-    if (waitFor(fd, POLLIN, -1) != Wait::Ready)
+    if (WaitFor(fd, POLLIN, -1) != Wait::Ready)
         return false;
     char buffer[4096];
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -296,9 +296,9 @@ bool ScriptedPop3Server::readMore(int fd, std::size_t index, std::string &pendin
     return true;
 }
 
-void ScriptedPop3Server::drainUntilClosed(int fd, std::size_t index)
+void ScriptedPop3Server::DrainUntilClosed(int fd, std::size_t index)
 {
     std::string ignored;
-    while (readMore(fd, index, ignored))
+    while (ReadMore(fd, index, ignored))
         ignored.clear();
 }

@@ -32,12 +32,12 @@
 // Every byte a client sends is recorded, per connection in the order the
 // connections were accepted, so tests can assert the exact bytes sent.
 //
-// Which script a connection runs: the scripts queued with queueScript(), first
+// Which script a connection runs: the scripts queued with QueueScript(), first
 // in first out, one per connection; when none is queued, the current default
-// script (constructor, setScript()). Both may be changed at any time from any
+// script (constructor, SetScript()). Both may be changed at any time from any
 // thread; a change affects connections accepted afterwards.
 //
-// stop() (also run by the destructor) wakes every wait of the server at once,
+// Stop() (also run by the destructor) wakes every wait of the server at once,
 // silence included, closes every socket and joins every thread. A client that
 // never reads, never writes or never closes cannot hold the server up.
 class ScriptedPop3Server {
@@ -45,7 +45,7 @@ public:
     struct Action {
         enum class Kind {
             Send,     // one send() per piece, with `pause` between pieces
-            Silence,  // say nothing more; keep the connection open until the client closes or stop()
+            Silence,  // say nothing more; keep the connection open until the client closes or Stop()
             Close,    // orderly close: FIN (shutdown for writing), then wait for the client's close
             Reset,    // abortive close: SO_LINGER 0 and close, so the client sees a reset
         };
@@ -56,15 +56,15 @@ public:
     using Script = std::vector<Action>;
 
     // Sends the bytes as they are, in one send(); the caller writes the "\r\n".
-    static Action reply(std::string bytes);
+    static Action Reply(std::string bytes);
     // Sends each piece with its own send(), waiting `pause` after every piece
     // but the last, so that a client blocked in recv() gets the first piece on
     // its own.
-    static Action split(std::vector<std::string> pieces,
+    static Action Split(std::vector<std::string> pieces,
                         std::chrono::milliseconds pause = std::chrono::milliseconds(100));
-    static Action silence();
-    static Action close();
-    static Action reset();
+    static Action Silence();
+    static Action Close();
+    static Action Reset();
 
     // Starts listening at once; throws std::runtime_error when it cannot.
     explicit ScriptedPop3Server(Script script, const std::string &bindAddress = "127.0.0.1");
@@ -72,30 +72,30 @@ public:
     ScriptedPop3Server(const ScriptedPop3Server &) = delete;
     ScriptedPop3Server &operator=(const ScriptedPop3Server &) = delete;
 
-    const std::string &address() const { return FAddress; }
-    uint16_t port() const { return FPort; }
+    const std::string &Address() const { return FAddress; }
+    uint16_t Port() const { return FPort; }
 
-    void setScript(Script script);
-    void queueScript(Script script);
+    void SetScript(Script script);
+    void QueueScript(Script script);
 
     // Connections accepted so far.
-    std::size_t connectionCount() const;
-    // Connections accepted and not yet ended (by either side or by stop()).
-    std::size_t openConnections() const;
+    std::size_t ConnectionCount() const;
+    // Connections accepted and not yet ended (by either side or by Stop()).
+    std::size_t OpenConnections() const;
     // Bytes received on the given connection (0 = the first accepted); empty
     // for a connection not (yet) accepted.
-    std::string received(std::size_t connection) const;
+    std::string Received(std::size_t connection) const;
     // Bytes received, one string per accepted connection.
-    std::vector<std::string> transcripts() const;
+    std::vector<std::string> Transcripts() const;
 
     // Bounded waits on the server's own state; true when the condition holds.
-    bool waitForConnections(std::size_t count, std::chrono::milliseconds limit) const;
-    bool waitUntilOpenAtMost(std::size_t count, std::chrono::milliseconds limit) const;
-    bool waitUntilIdle(std::chrono::milliseconds limit) const { return waitUntilOpenAtMost(0, limit); }
+    bool WaitForConnections(std::size_t count, std::chrono::milliseconds limit) const;
+    bool WaitUntilOpenAtMost(std::size_t count, std::chrono::milliseconds limit) const;
+    bool WaitUntilIdle(std::chrono::milliseconds limit) const { return WaitUntilOpenAtMost(0, limit); }
 
     // Ends every connection and the listening socket, joins all threads.
     // Idempotent; the recorded bytes and counts stay readable.
-    void stop();
+    void Stop();
 
 private:
     struct Connection {
@@ -104,19 +104,19 @@ private:
     };
     enum class Wait { Ready, Stopped, TimedOut };
 
-    void acceptLoop();
-    void serve(int fd, std::size_t index, const Script &script);
-    bool perform(int fd, std::size_t index, const Action &action);
-    bool sendAll(int fd, const std::string &bytes);
-    bool readMore(int fd, std::size_t index, std::string &pending);
-    void drainUntilClosed(int fd, std::size_t index);
-    Wait waitFor(int fd, short events, int timeoutMs) const;
-    void reapFinished();
+    void AcceptLoop();
+    void Serve(int fd, std::size_t index, const Script &script);
+    bool Perform(int fd, std::size_t index, const Action &action);
+    bool SendAll(int fd, const std::string &bytes);
+    bool ReadMore(int fd, std::size_t index, std::string &pending);
+    void DrainUntilClosed(int fd, std::size_t index);
+    Wait WaitFor(int fd, short events, int timeoutMs) const;
+    void ReapFinished();
 
     std::string FAddress;
     uint16_t FPort = 0;
     int FListen = -1;
-    int FWake[2] = {-1, -1};  // a byte written to [1] wakes every poll for stop()
+    int FWake[2] = {-1, -1};  // a byte written to [1] wakes every poll for Stop()
 
     mutable std::mutex FLock;
     mutable std::condition_variable FChanged;
@@ -126,7 +126,7 @@ private:
     std::size_t FOpen = 0;
     std::list<Connection> FConnections;
 
-    std::mutex FStopLock;  // serialises stop()
+    std::mutex FStopLock;  // serialises Stop()
     std::thread FAcceptor;
 };
 

@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,17 +28,17 @@ TempDir::~TempDir()
     std::filesystem::remove_all(FPath, ec);
 }
 
-void TempDir::write(const std::string &relative, const std::string &bytes) const
+void TempDir::Write(const std::string &relative, const std::string &bytes) const
 {
-    std::ofstream out(file(relative), std::ios::binary | std::ios::trunc);
+    std::ofstream out(File(relative), std::ios::binary | std::ios::trunc);
     out << bytes;
     if (!out)
-        throw std::runtime_error("cannot write " + file(relative));
+        throw std::runtime_error("cannot write " + File(relative));
 }
 
-std::string TempDir::read(const std::string &relative) const
+std::string TempDir::Read(const std::string &relative) const
 {
-    std::ifstream in(file(relative), std::ios::binary);
+    std::ifstream in(File(relative), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();

@@ -11,14 +11,14 @@ public:
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
 
-    const std::string &path() const { return FPath; }
-    // path() + "/" + relative
-    std::string file(const std::string &relative) const { return FPath + "/" + relative; }
+    const std::string &Path() const { return FPath; }
+    // Path() + "/" + relative
+    std::string File(const std::string &relative) const { return FPath + "/" + relative; }
 
     // Writes bytes to a file below the folder (its folders must exist).
-    void write(const std::string &relative, const std::string &bytes) const;
+    void Write(const std::string &relative, const std::string &bytes) const;
     // The bytes of a file below the folder; empty when it cannot be read.
-    std::string read(const std::string &relative) const;
+    std::string Read(const std::string &relative) const;
 
 private:
     std::string FPath;

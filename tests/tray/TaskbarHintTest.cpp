@@ -1,4 +1,4 @@
-#include "TaskbarHint.h"
+#include "platform/tray/TaskbarHint.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,5 +1,5 @@
-#include "TrayIcon.h"
-#include "TrayPictures.h"
+#include "platform/tray/TrayIcon.h"
+#include "resources/TrayPictures.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>

@@ -1,6 +1,6 @@
-#include "DovecotServer.h"
+#include "tests/support/dovecot/DovecotServer.h"
 
-#include "RunProgram.h"
+#include "tests/support/dovecot/RunProgram.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,19 +14,19 @@
 
 namespace {
 
-std::runtime_error systemError(const std::string &what)
+std::runtime_error SystemError(const std::string &what)
 {
     return std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-std::string trimmed(std::string text)
+std::string Trimmed(std::string text)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
     return text;
 }
 
-void writeAll(int fd, const std::string &bytes, const std::string &path)
+void WriteAll(int fd, const std::string &bytes, const std::string &path)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -34,13 +34,13 @@ void writeAll(int fd, const std::string &bytes, const std::string &path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw systemError("write " + path);
+            throw SystemError("write " + path);
         done += static_cast<size_t>(n);
     }
 }
 
 // A letter with LF line ends, as Maildir stores them; the server adds the CRs.
-std::string letterText(const std::string &user, int64_t number)
+std::string LetterText(const std::string &user, int64_t number)
 {
     const std::string n = std::to_string(number);
     return "From: Velmo Test <sender@example.org>\n"
@@ -56,11 +56,11 @@ std::string letterText(const std::string &user, int64_t number)
 DovecotServer::DovecotServer()
     : FStartTime(static_cast<int64_t>(std::time(nullptr)))
 {
-    const std::string port = runScript({"start", FDir.path()});
+    const std::string port = RunScript({"start", FDir.Path()});
     try {
         FPort = static_cast<int32_t>(std::stoi(port));
     } catch (const std::exception &) {
-        runScript({"stop", FDir.path()});
+        RunScript({"stop", FDir.Path()});
         throw std::runtime_error("dovecot_fixture.py start printed '" + port + "'");
     }
 }
@@ -68,33 +68,33 @@ DovecotServer::DovecotServer()
 DovecotServer::~DovecotServer()
 {
     try {
-        runScript({"stop", FDir.path()});
+        RunScript({"stop", FDir.Path()});
     } catch (const std::exception &e) {
         std::fprintf(stderr, "DovecotServer: %s\n", e.what());
     }
 }
 
-void DovecotServer::addUser(const std::string &user, const std::string &password)
+void DovecotServer::AddUser(const std::string &user, const std::string &password)
 {
-    FMaildirs[user] = runScript({"add-user", FDir.path(), user, password});
+    FMaildirs[user] = RunScript({"add-user", FDir.Path(), user, password});
 }
 
-void DovecotServer::deliver(const std::string &user, int count)
+void DovecotServer::Deliver(const std::string &user, int count)
 {
     auto found = FMaildirs.find(user);
     if (found == FMaildirs.end())
         throw std::invalid_argument("no such user: " + user);
     struct stat maildir {};
     if (::stat(found->second.c_str(), &maildir) != 0)
-        throw systemError("stat " + found->second);
+        throw SystemError("stat " + found->second);
     for (int i = 0; i < count; ++i)
-        deliverOne(user, found->second, ++FDelivered, maildir.st_uid, maildir.st_gid);
+        DeliverOne(user, found->second, ++FDelivered, maildir.st_uid, maildir.st_gid);
 }
 
 // Maildir delivery: write the file in tmp/, then rename it into new/. The server
 // gives new files their numbers in the order of their names (time part first,
 // then the rest as text), so a zero-padded running number keeps delivery order.
-void DovecotServer::deliverOne(const std::string &user, const std::string &maildir, int64_t number,
+void DovecotServer::DeliverOne(const std::string &user, const std::string &maildir, int64_t number,
                                uid_t owner, gid_t group)
 {
     char name[64];
@@ -105,28 +105,28 @@ void DovecotServer::deliverOne(const std::string &user, const std::string &maild
 
     int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw systemError("open " + tmpPath);
+        throw SystemError("open " + tmpPath);
     try {
-        writeAll(fd, letterText(user, number), tmpPath);
+        WriteAll(fd, LetterText(user, number), tmpPath);
         if (::fchown(fd, owner, group) != 0)
-            throw systemError("fchown " + tmpPath);
+            throw SystemError("fchown " + tmpPath);
     } catch (...) {
         ::close(fd);
         throw;
     }
     if (::close(fd) != 0)
-        throw systemError("close " + tmpPath);
+        throw SystemError("close " + tmpPath);
     if (::rename(tmpPath.c_str(), newPath.c_str()) != 0)
-        throw systemError("rename " + tmpPath);
+        throw SystemError("rename " + tmpPath);
 }
 
-std::string DovecotServer::runScript(std::vector<std::string> args) const
+std::string DovecotServer::RunScript(std::vector<std::string> args) const
 {
     const std::string command = args.front();
     args.insert(args.begin(), {"python3", VELMO_DOVECOT_SCRIPT});
     try {
-        return trimmed(runProgram(args));
+        return Trimmed(RunProgram(args));
     } catch (const std::runtime_error &e) {
-        throw std::runtime_error("dovecot_fixture.py " + command + ": " + e.what() + "\nserver log:\n" + log());
+        throw std::runtime_error("dovecot_fixture.py " + command + ": " + e.what() + "\nserver log:\n" + Log());
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdint>
 #include <map>
@@ -21,21 +21,21 @@ public:
     DovecotServer &operator=(const DovecotServer &) = delete;
 
     static constexpr const char *kHost = "127.0.0.1";
-    int32_t port() const { return FPort; }
+    int32_t Port() const { return FPort; }
 
     // Adds a user with a plain-text password and an empty Maildir.
-    void addUser(const std::string &user, const std::string &password);
+    void AddUser(const std::string &user, const std::string &password);
     // Writes count letters into the user's Maildir, each newer than every letter
     // before it, so that the server numbers them in delivery order.
-    void deliver(const std::string &user, int count);
+    void Deliver(const std::string &user, int count);
 
     // The server's log, for messages when a test fails.
-    std::string log() const { return FDir.read("dovecot.log"); }
+    std::string Log() const { return FDir.Read("dovecot.log"); }
 
 private:
     // Runs dovecot_fixture.py with these arguments; returns what it printed.
-    std::string runScript(std::vector<std::string> args) const;
-    void deliverOne(const std::string &user, const std::string &maildir, int64_t number,
+    std::string RunScript(std::vector<std::string> args) const;
+    void DeliverOne(const std::string &user, const std::string &maildir, int64_t number,
                     uid_t owner, gid_t group);
 
     TempDir FDir;

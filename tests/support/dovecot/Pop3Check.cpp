@@ -1,8 +1,8 @@
-#include "Pop3Check.h"
+#include "tests/support/dovecot/Pop3Check.h"
 
-#include "DovecotServer.h"
+#include "tests/support/dovecot/DovecotServer.h"
 
-mailInfo dovecotMailbox(int32_t port, const std::string &user, const std::string &password)
+mailInfo DovecotMailbox(int32_t port, const std::string &user, const std::string &password)
 {
     mailInfo info;
     info.host = DovecotServer::kHost;
@@ -16,7 +16,7 @@ mailInfo dovecotMailbox(int32_t port, const std::string &user, const std::string
     return info;
 }
 
-int32_t runPop3Check(TPOP3 &session)
+int32_t RunPop3Check(TPOP3 &session)
 {
     for (auto step : {&TPOP3::Connect, &TPOP3::User, &TPOP3::Pass, &TPOP3::Stat, &TPOP3::Quit}) {
         const int32_t code = (session.*step)();

@@ -1,4 +1,4 @@
-#include "RunProgram.h"
+#include "tests/support/dovecot/RunProgram.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,12 +13,12 @@ extern char **environ;
 
 namespace {
 
-std::runtime_error failure(const std::string &program, const std::string &what)
+std::runtime_error Failure(const std::string &program, const std::string &what)
 {
     return std::runtime_error(program + ": " + what);
 }
 
-std::string readAll(int fd)
+std::string ReadAll(int fd)
 {
     std::string output;
     char buffer[4096];
@@ -34,7 +34,7 @@ std::string readAll(int fd)
 
 }  // namespace
 
-std::string runProgram(const std::vector<std::string> &args)
+std::string RunProgram(const std::vector<std::string> &args)
 {
     std::vector<std::string> copies = args;
     std::vector<char *> argv;
@@ -44,7 +44,7 @@ std::string runProgram(const std::vector<std::string> &args)
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        throw failure(args.front(), std::string("pipe: ") + std::strerror(errno));
+        throw Failure(args.front(), std::string("pipe: ") + std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
@@ -54,17 +54,17 @@ std::string runProgram(const std::vector<std::string> &args)
     ::close(pipeFds[1]);
     if (spawned != 0) {
         ::close(pipeFds[0]);
-        throw failure(args.front(), std::string("cannot start: ") + std::strerror(spawned));
+        throw Failure(args.front(), std::string("cannot start: ") + std::strerror(spawned));
     }
 
-    std::string output = readAll(pipeFds[0]);
+    std::string output = ReadAll(pipeFds[0]);
     ::close(pipeFds[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status))
-        throw failure(args.front(), "ended by signal " + std::to_string(WTERMSIG(status)));
+        throw Failure(args.front(), "ended by signal " + std::to_string(WTERMSIG(status)));
     if (WEXITSTATUS(status) != 0)
-        throw failure(args.front(), "exit status " + std::to_string(WEXITSTATUS(status)));
+        throw Failure(args.front(), "exit status " + std::to_string(WEXITSTATUS(status)));
     return output;
 }

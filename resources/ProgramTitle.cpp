@@ -1,0 +1,8 @@
+#include "resources/ProgramTitle.h"
+
+#include "resources/Version.h"
+
+QString ProgramTitle()
+{
+    return QStringLiteral("Велмо (Velmo) v") + QLatin1String(kVelmoVersion);
+}
