@@ -17,7 +17,7 @@ namespace {
 
 using Listing = std::vector<std::pair<std::string, uint32_t>>;
 
-Listing Listing(const std::string &folder, uint32_t mask)
+Listing ListEntries(const std::string &folder, uint32_t mask)
 {
     Listing result;
     for (const fs::FolderEntry &entry : fs::FindEntries(folder, mask))
@@ -68,7 +68,7 @@ TEST_F(FileSystemTest, FindEntriesListsInByteOrderWithAttributeWords)
          {{"a", 0x21}, {"b.txt", 0x20}, {"fifo", 0x04}, {"link", 0x400}, {"\xD0\xAF", 0x20}}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Listing(dir.Path(), c.mask), c.expected) << "mask " << c.mask;
+        EXPECT_EQ(ListEntries(dir.Path(), c.mask), c.expected) << "mask " << c.mask;
 }
 
 TEST_F(FileSystemTest, FindEntriesOfAMissingFolderListsNothing)
