@@ -11,7 +11,7 @@ bool HandOverQueue::Run(std::function<void()> work, const std::atomic<bool> &sto
         return false;
     FQueued.push_back(&request);
     // Emitted under FLock: the pump cannot be detached and destroyed meanwhile.
-    emit FPump->wake();
+    emit FPump->Wake();
     FChanged.wait(lock, [&] {
         return request.state == State::Ran || request.state == State::Dropped
             || (request.state == State::Queued && stopped);
