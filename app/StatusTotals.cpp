@@ -2,6 +2,8 @@
 
 #include "app/StatusBar.h"
 #include "app/StringGrid.h"
+#include "mail/ResultCodes.h"
+#include "mail/WsaError.h"
 #include "platform/CodePage.h"
 #include "platform/StrToInt.h"
 #include "platform/qt/Text.h"
@@ -10,9 +12,6 @@
 #include <string>
 
 namespace {
-
-// The code the window uses for a mailbox that has not reported yet.
-constexpr int32_t kNotCheckedYet = 1009;
 
 // Sums wrap around at 32 bits, as the counts they add up do.
 int32_t Add(int32_t sum, int32_t value)
@@ -54,13 +53,13 @@ std::string TForm1::ResultText(int32_t code)
 {
     const char *text;
     switch (code) {
-    case 100: text = "Неизвестная ошибка"; break;
-    case 101: text = "Ошибка операции работы с сервером"; break;
-    case 102: text = "Не удалось соединиться с данным сервером"; break;
-    case 103: text = "Неверный POP3 сервер"; break;
-    case kNotCheckedYet: text = "Данный ящик еще не проверен"; break;
-    case 1012: text = "Неверный пользователь и/или пароль"; break;
-    case 10060: text = "Таймаут соединения"; break;
+    case pop3code::kUnknownReply: text = "Неизвестная ошибка"; break;
+    case pop3code::kServerError: text = "Ошибка операции работы с сервером"; break;
+    case pop3code::kHostNotResolved: text = "Не удалось соединиться с данным сервером"; break;
+    case pop3code::kConnectionClosed: text = "Неверный POP3 сервер"; break;
+    case pop3code::kNotCheckedYet: text = "Данный ящик еще не проверен"; break;
+    case pop3code::kPassRefused: text = "Неверный пользователь и/или пароль"; break;
+    case wsa::kTimedOut: text = "Таймаут соединения"; break;
     default: text = code > 0 ? "Напишите разработчику о данной ошибке" : "Проверен успешно"; break;
     }
     return codepage::Cp1251(text);
@@ -74,6 +73,6 @@ void TForm1::StringGrid1Click()
     const threadList &entry = *selected;
     int32_t code = entry.thread->LastCode();
     if (StringGrid1->Cells(3, entry.row).empty())
-        code = kNotCheckedYet;
+        code = pop3code::kNotCheckedYet;
     StatusBar1->SetPanelText(3, ResultText(code));
 }

@@ -3,12 +3,20 @@
 #include <cstdint>
 #include <string>
 
+// The outcome of a mailbox's last check: the thread's state, the list
+// entry's state, the colour of the table row and the input of the tray alert.
+enum CheckState : int32_t {
+    kChecked = 0,     // checked, no new letters (also before the first report)
+    kFailed = 1,      // the check failed
+    kNewLetters = 2,  // checked, and there are new letters
+};
+
 // What a check thread hands over to the window. Every call runs on the GUI
 // thread, while the check thread waits for it to finish.
 class MailThreadSink {
 public:
-    // The result of the last check (0 checked, 1 failed, 2 new letters) for
-    // the list entry whose thread id matches.
+    // The result of the last check (a CheckState) for the list entry whose
+    // thread id matches.
     virtual void SyncState(uint32_t threadId, int32_t state) = 0;
     // The five cells of table row `row`, written in the order column 4 (the
     // current time, from the window's own clock), 3 status, 2 new letters,

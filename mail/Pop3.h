@@ -2,22 +2,10 @@
 
 #include "mail/MailInfo.h"
 #include "mail/Mailrecv.h"
+#include "mail/ResultCodes.h"
 
 #include <cstdint>
 #include <string>
-
-// POP3 result codes of one check step; any other positive code is a Windows
-// Sockets error number passed through from the socket.
-namespace pop3code {
-inline constexpr int32_t kOk = 0;
-inline constexpr int32_t kUnknownReply = 100;    // neither "+OK" nor "-ER"
-inline constexpr int32_t kServerError = 101;     // "-ER" to the greeting or QUIT
-inline constexpr int32_t kHostNotResolved = 102;
-inline constexpr int32_t kConnectionClosed = 103; // nothing received, no socket error recorded
-inline constexpr int32_t kUserRefused = 1011;    // "-ER" to USER or STAT
-inline constexpr int32_t kPassRefused = 1012;
-inline constexpr int32_t kUidlRefused = 1014;
-}  // namespace pop3code
 
 // The POP3 session of one mailbox: logs in, counts the letters (STAT) and walks
 // the unique ids (UIDL) from the newest end until the first letter that is not

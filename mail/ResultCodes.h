@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// The result code of one check: 0 for success, the program's own codes below,
+// or a Windows Sockets error number passed through from the socket (see
+// mail/WsaError.h for those the program names).
+namespace pop3code {
+
+inline constexpr int32_t kOk = 0;
+inline constexpr int32_t kUnknownReply = 100;      // neither "+OK" nor "-ER", or counts that are not numbers
+inline constexpr int32_t kServerError = 101;       // "-ER" to the greeting or QUIT
+inline constexpr int32_t kHostNotResolved = 102;   // the host name gives no IPv4 address
+inline constexpr int32_t kConnectionClosed = 103;  // nothing received, no socket error recorded
+inline constexpr int32_t kUserRefused = 1011;      // "-ER" to USER or STAT
+inline constexpr int32_t kPassRefused = 1012;
+inline constexpr int32_t kUidlRefused = 1014;
+
+// Not a check's result: what the window shows for a mailbox that has not
+// reported yet.
+inline constexpr int32_t kNotCheckedYet = 1009;
+
+}  // namespace pop3code
