@@ -15,7 +15,7 @@ constexpr int kBlinkIntervalMs = 400;
 
 void TForm1::BuildTray()
 {
-    TrayIcon1 = new TrayIcon(this, TrayPictures::ImageList(), this);
+    TrayIcon1 = new TrayIcon(this, traypictures::ImageList(), this);
     TrayIcon1->SetHint(QStringLiteral("Velmo v") + QLatin1String(kVelmoVersion));
     TrayIcon1->SetPopupMenu(PopupMenu2);
     connect(TrayIcon1, &TrayIcon::OnClick, this, &TForm1::TrayIcon1Click);
@@ -46,7 +46,7 @@ void TForm1::DecideAlert(int32_t newCount, int32_t errors)
     } else {
         Timer1->stop();
         errorAlert = false;
-        TrayIcon1->SetIconIndex(TrayPictures::Normal);
+        TrayIcon1->SetIconIndex(traypictures::kNormal);
     }
 }
 
@@ -55,13 +55,13 @@ void TForm1::Timer1Timer()
 {
     int picture;
     if (newMailAlert)
-        picture = TrayPictures::Normal;
+        picture = traypictures::kNormal;
     else if (errorAlert && blinkOnError)
-        picture = TrayPictures::Error;
+        picture = traypictures::kError;
     else
         return;
-    TrayIcon1->SetIconIndex(TrayIcon1->IconIndex() == TrayPictures::Blank ? picture
-                                                                          : TrayPictures::Blank);
+    TrayIcon1->SetIconIndex(TrayIcon1->IconIndex() == traypictures::kBlank ? picture
+                                                                          : traypictures::kBlank);
 }
 
 void TForm1::TrayIcon1Click()

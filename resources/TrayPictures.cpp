@@ -5,12 +5,12 @@
 
 #include <array>
 
-namespace TrayPictures {
+namespace traypictures {
 namespace {
 
 // One character per pixel: '.' transparent, 'D' outline and base, 'L' the lit
 // lid, 'B' the body, 'S' the letter slot, 'W' the lettering and the envelope.
-constexpr std::array<const char *, Size> LetterBoxMap = {
+constexpr std::array<const char *, kSize> kLetterBoxMap = {
     "................................",
     "................................",
     "......DDDDDDDDDDDDDDDDDDDD......",
@@ -51,11 +51,11 @@ struct Palette {
 
 QPixmap DrawLetterBox(const Palette &palette)
 {
-    QImage image(Size, Size, QImage::Format_ARGB32);
-    for (int y = 0; y < Size; ++y) {
-        for (int x = 0; x < Size; ++x) {
+    QImage image(kSize, kSize, QImage::Format_ARGB32);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
             QColor colour(Qt::transparent);
-            switch (LetterBoxMap[y][x]) {
+            switch (kLetterBoxMap[y][x]) {
             case 'D': colour = palette.outline; break;
             case 'L': colour = palette.lid; break;
             case 'B': colour = palette.body; break;
@@ -80,4 +80,4 @@ QList<QPixmap> ImageList()
     return {DrawLetterBox(blue), DrawLetterBox(red)};
 }
 
-}  // namespace TrayPictures
+}  // namespace traypictures

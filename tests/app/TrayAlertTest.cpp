@@ -20,9 +20,9 @@ namespace {
 
 using TrayAlertTest = WindowTest;
 
-constexpr int kNormal = TrayPictures::Normal;
-constexpr int kError = TrayPictures::Error;
-constexpr int kBlank = TrayPictures::Blank;
+constexpr int kNormal = traypictures::kNormal;
+constexpr int kError = traypictures::kError;
+constexpr int kBlank = traypictures::kBlank;
 
 // The icon's pictures over a number of ticks of the blinking timer.
 std::vector<int> Ticks(TForm1 &form, int count)

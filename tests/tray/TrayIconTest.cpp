@@ -26,11 +26,11 @@ protected:
 
     static QImage Picture(int index)
     {
-        return TrayPictures::ImageList().at(index).toImage().convertToFormat(QImage::Format_ARGB32);
+        return traypictures::ImageList().at(index).toImage().convertToFormat(QImage::Format_ARGB32);
     }
 
     QWidget window;
-    TrayIcon tray{&window, TrayPictures::ImageList()};
+    TrayIcon tray{&window, traypictures::ImageList()};
 };
 
 bool FullyTransparent(const QImage &image)
@@ -47,7 +47,7 @@ TEST_F(TrayIconTest, VisibleFromCreationWithTheNormalPicture)
     ASSERT_NE(Native(), nullptr);
     EXPECT_TRUE(Native()->isVisible());
     EXPECT_EQ(tray.IconIndex(), 0);
-    EXPECT_EQ(Shown(), Picture(TrayPictures::Normal));
+    EXPECT_EQ(Shown(), Picture(traypictures::kNormal));
 }
 
 TEST_F(TrayIconTest, IconIndexShowsItsPictureOrABlankOneAndReadsBack)

@@ -10,7 +10,7 @@ namespace {
 
 QImage PictureImage(int index)
 {
-    return TrayPictures::ImageList().at(index).toImage().convertToFormat(QImage::Format_ARGB32);
+    return traypictures::ImageList().at(index).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 enum class Channel { Red, Green, Blue };
@@ -51,14 +51,14 @@ ColourCount CountColours(const QImage &image)
 
 TEST(TrayPictures, ListHoldsTwoPicturesOf32By32)
 {
-    const QList<QPixmap> pictures = TrayPictures::ImageList();
+    const QList<QPixmap> pictures = traypictures::ImageList();
     ASSERT_EQ(pictures.size(), 2);
     for (const QPixmap &picture : pictures)
         EXPECT_EQ(picture.size(), QSize(32, 32));
-    EXPECT_EQ(TrayPictures::Size, 32);
-    EXPECT_EQ(TrayPictures::Normal, 0);
-    EXPECT_EQ(TrayPictures::Error, 1);
-    EXPECT_EQ(TrayPictures::Blank, 2);
+    EXPECT_EQ(traypictures::kSize, 32);
+    EXPECT_EQ(traypictures::kNormal, 0);
+    EXPECT_EQ(traypictures::kError, 1);
+    EXPECT_EQ(traypictures::kBlank, 2);
 }
 
 struct DominantCase {
@@ -81,13 +81,13 @@ TEST_P(TrayPictureColour, ColouredAreaIsMostlyOfItsColourWithWhiteLettering)
 }
 
 INSTANTIATE_TEST_SUITE_P(NormalAndError, TrayPictureColour,
-                         ::testing::Values(DominantCase{TrayPictures::Normal, Channel::Blue},
-                                           DominantCase{TrayPictures::Error, Channel::Red}));
+                         ::testing::Values(DominantCase{traypictures::kNormal, Channel::Blue},
+                                           DominantCase{traypictures::kError, Channel::Red}));
 
 TEST(TrayPictures, ErrorPictureIsTheSameBoxInAnotherColour)
 {
-    const QImage normal = PictureImage(TrayPictures::Normal);
-    const QImage error = PictureImage(TrayPictures::Error);
+    const QImage normal = PictureImage(traypictures::kNormal);
+    const QImage error = PictureImage(traypictures::kError);
     ASSERT_EQ(normal.size(), error.size());
     EXPECT_NE(normal, error);
     int differing = 0;
@@ -107,7 +107,7 @@ TEST(TrayPictures, ErrorPictureIsTheSameBoxInAnotherColour)
 
 TEST(TrayPictures, CornersAreTransparentAndDrawingIsRepeatable)
 {
-    for (int index : {TrayPictures::Normal, TrayPictures::Error}) {
+    for (int index : {traypictures::kNormal, traypictures::kError}) {
         const QImage image = PictureImage(index);
         for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)})
             EXPECT_EQ(image.pixelColor(corner).alpha(), 0) << "picture " << index;
