@@ -5,7 +5,7 @@
 
 // The outcome of a mailbox's last check: the thread's state, the list
 // entry's state, the colour of the table row and the input of the tray alert.
-enum CheckState : int32_t {
+enum class CheckState : int32_t {
     kChecked = 0,     // checked, no new letters (also before the first report)
     kFailed = 1,      // the check failed
     kNewLetters = 2,  // checked, and there are new letters
