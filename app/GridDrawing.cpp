@@ -57,16 +57,10 @@ void TForm1::StringGrid1DrawCell(QPainter &painter, int ACol, int ARow, const QR
     }
     if (ARow < 1)
         return;
-    int32_t state = 0;
-    for (const std::unique_ptr<threadList> &entry : mailList) {
-        if (entry->row == ARow) {
-            state = entry->state;
-            break;
-        }
-    }
-    const int shade = state >= 0 && state <= 2 ? state : 0;
+    const int index = IndexOfRow(ARow);
+    const CheckState state = index >= 0 ? mailList[index]->state : CheckState::kChecked;
     painter.fillRect(Rect, selected ? colours::kSelectedFill : colours::kTableBackground);
-    painter.setPen(selected ? colours::kSelectedStateText[shade] : colours::kStateText[shade]);
+    painter.setPen(colours::StateText(state, selected));
     // The grid's bold font; the text is not clipped to its cell.
     const QFont font = StringGrid1->font();
     painter.setFont(font);
@@ -74,16 +68,3 @@ void TForm1::StringGrid1DrawCell(QPainter &painter, int ACol, int ARow, const QR
     painter.drawText(QPoint(Rect.left(), baseline), FromCp1251(StringGrid1->Cells(ACol, ARow)));
 }
 
-void TForm1::StringGrid1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers /*Shift*/, int X,
-                                  int Y)
-{
-    const TStringGrid::Coord cell = StringGrid1->MouseCoord(X, Y);
-    if (Button != Qt::RightButton)
-        return;
-    if (cell.row > 0) {
-        StringGrid1->SetRow(cell.row);
-        StringGrid1->SetPopupMenu(PopupMenu1);
-    } else {
-        StringGrid1->SetPopupMenu(nullptr);
-    }
-}

@@ -3,31 +3,45 @@
 #include "app/Interval.h"
 #include "app/SettingsPaths.h"
 #include "app/StringGrid.h"
+#include "app/WindowLayout.h"
 #include "check/UnitMailThread.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/qt/MessageBox.h"
 
+#include <filesystem>
+
 // Hands every entry of the settings folder, in the order listed, to
 // TryLoadMailbox; names are not filtered, the loader looks for an options file.
 void TForm1::LoadMailboxes()
 {
-    for (const fs::FolderEntry &entry : fs::FindEntries(settings::Folder(), fs::attr::kDirectory))
+    const std::optional<std::string> folder = FSettings.Path();
+    if (!folder)
+        return;
+    for (const fs::FolderEntry &entry : fs::FindEntries(*folder, fs::attr::kDirectory))
         TryLoadMailbox(entry.name);
 }
 
+// Only a real folder directly inside the settings folder counts: "." and
+// "..", and a symbolic link that may lead anywhere, hold no mailbox.
 void TForm1::TryLoadMailbox(const std::string &folderName)
 {
-    if (fs::FileExists(settings::OptionsFile(folderName)))
+    const std::optional<std::string> folder = FSettings.MailboxFolder(folderName);
+    if (!folder || !std::filesystem::is_directory(std::filesystem::symlink_status(*folder)))
+        return;
+    if (fs::FileExists(*FSettings.OptionsFile(folderName)))
         LoadMailbox(folderName);
 }
 
 void TForm1::LoadMailbox(const std::string &folderName)
 {
     namespace s = settings;
+    const std::optional<std::string> file = FSettings.OptionsFile(folderName);
+    if (!file)
+        return;
     mailInfo info;
     {
-        const IniFile ini(s::OptionsFile(folderName));
+        const IniFile ini(*file);
         info.port = ini.ReadInteger(s::kUserSection, s::kPortKey, 110);
         info.password = ini.ReadString(s::kUserSection, s::kPasswordKey, "");
         info.user = ini.ReadString(s::kUserSection, s::kUserKey, "");
@@ -46,7 +60,7 @@ TForm1::threadList &TForm1::AppendMailbox(const mailInfo &info)
     entry->info = info;
     ++mailCount;
     StringGrid1->SetRowCount(mailCount + 1);
-    StringGrid1->SetCells(0, mailCount, entry->info.namemail);
+    StringGrid1->SetCells(kNameColumn, mailCount, entry->info.namemail);
     // Running from here on; its hand-overs wait until the GUI thread takes
     // events, by when the entry is in the list.
     entry->thread = new MailThread(mailCount, entry->info, *this, FHandOvers,
@@ -54,7 +68,7 @@ TForm1::threadList &TForm1::AppendMailbox(const mailInfo &info)
                                                           : MailThreadOptions{});
     entry->threadId = entry->thread->ThreadID();
     entry->row = mailCount;
-    entry->state = 0;
+    entry->state = CheckState::kChecked;
     mailList.push_back(std::move(entry));
     return *mailList.back();
 }
@@ -104,7 +118,7 @@ void TForm1::ShowRowSelectionError()
     ShowMessage(QStringLiteral("Ошибка выбора строки"));
 }
 
-void TForm1::SetThreadState(uint32_t threadId, int32_t state)
+void TForm1::SetThreadState(uint32_t threadId, CheckState state)
 {
     for (const std::unique_ptr<threadList> &entry : mailList) {
         if (entry->threadId == threadId) {

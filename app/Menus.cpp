@@ -1,5 +1,8 @@
 #include "app/UnitVelmo.h"
 
+#include "platform/qt/Guarded.h"
+#include "app/StringGrid.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -15,8 +18,8 @@ void TForm1::BuildMenus()
     QFont bold = PopCheckNow->font();
     bold.setBold(true);
     PopCheckNow->setFont(bold);
-    connect(PopReadLetter, &QAction::triggered, this, &TForm1::ItemReadLetterClick);
-    connect(PopCheckNow, &QAction::triggered, this, &TForm1::ItemCheckNowClick);
+    connect(PopReadLetter, &QAction::triggered, this, Guarded(this, &TForm1::ItemReadLetterClick));
+    connect(PopCheckNow, &QAction::triggered, this, Guarded(this, &TForm1::ItemCheckNowClick));
 
     PopupMenu2 = new QMenu(this);
     N3 = PopupMenu2->addAction(QStringLiteral("Открыть\\Закрыть"));
@@ -24,7 +27,21 @@ void TForm1::BuildMenus()
     N12 = PopupMenu2->addAction(QStringLiteral("Пометить как прочитанные все"));
     N11 = PopupMenu2->addSeparator();
     N10 = PopupMenu2->addAction(QStringLiteral("Выход"));
-    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
-    connect(N12, &QAction::triggered, this, &TForm1::ItemReadLetterAllClick);
-    connect(N10, &QAction::triggered, this, &TForm1::ItexExitsClick);
+    connect(N3, &QAction::triggered, this, Guarded(this, &TForm1::N3Click));
+    connect(N12, &QAction::triggered, this, Guarded(this, &TForm1::ItemReadLetterAllClick));
+    connect(N10, &QAction::triggered, this, Guarded(this, &TForm1::ItexExitsClick));
+}
+
+void TForm1::StringGrid1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers /*Shift*/, int X,
+                                  int Y)
+{
+    const TStringGrid::Coord cell = StringGrid1->MouseCoord(X, Y);
+    if (Button != Qt::RightButton)
+        return;
+    if (cell.row > 0) {
+        StringGrid1->SetRow(cell.row);
+        StringGrid1->SetPopupMenu(PopupMenu1);
+    } else {
+        StringGrid1->SetPopupMenu(nullptr);
+    }
 }

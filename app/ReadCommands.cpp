@@ -2,6 +2,7 @@
 
 #include "app/SettingsPaths.h"
 #include "app/StringGrid.h"
+#include "app/WindowLayout.h"
 #include "platform/IniFile.h"
 
 // The commands that reach the check threads: check now, and mark as read.
@@ -31,9 +32,9 @@ void TForm1::ItemReadLetterClick()
     if (!entry.thread->MarkRead())
         return;
     entry.info.letter = entry.thread->CurrentLetter();
-    if (entry.state == 2)
-        entry.state = 0;
-    StringGrid1->SetCells(2, StringGrid1->Row(), "0");
+    if (entry.state == CheckState::kNewLetters)
+        entry.state = CheckState::kChecked;
+    StringGrid1->SetCells(kNewLettersColumn, StringGrid1->Row(), "0");
     StringGrid1->viewport()->update();
     WriteLetter(entry);
     UpdateTotals();
@@ -48,9 +49,9 @@ void TForm1::ItemReadLetterAllClick()
     for (const std::unique_ptr<threadList> &entry : mailList) {
         if (!entry->thread->MarkRead())
             continue;
-        if (entry->state == 2)
-            entry->state = 0;
-        StringGrid1->SetCells(2, entry->row, "0");
+        if (entry->state == CheckState::kNewLetters)
+            entry->state = CheckState::kChecked;
+        StringGrid1->SetCells(kNewLettersColumn, entry->row, "0");
         entry->info.letter = entry->thread->CurrentLetter();
         WriteLetter(*entry);
     }
@@ -58,8 +59,8 @@ void TForm1::ItemReadLetterAllClick()
     UpdateTotals();
 }
 
-void TForm1::WriteLetter(const threadList &entry)
+void TForm1::WriteLetter(const threadList &entry) const
 {
-    IniFile ini(settings::OptionsFile(settings::DiskName(entry.info.namemail)), true);
+    IniFile ini = OptionsFileFor(entry.info.namemail);
     ini.WriteString(settings::kUserSection, settings::kLetterKey, entry.info.letter);
 }

@@ -1,24 +1,42 @@
 #include "app/UnitVelmo.h"
 
-#include "app/SettingsPaths.h"
 #include "platform/FileSystem.h"
 #include "platform/qt/MessageBox.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 // Looks for an entry named exactly "velmo" or "Velmo" in the current directory
-// (a file counts too) and creates the folder "velmo" when there is none.
-// A refused creation is reported and start-up goes on. Returns the settings
-// folder's path.
-std::string TForm1::OpenSettingsFolder()
+// (a file counts too; "velmo" wins when both exist) and creates the folder
+// "velmo" when there is none. Every later path is built from the name found.
+// A refused creation, or a current directory that no longer exists, is
+// reported and start-up goes on. Returns the settings folder's path, if any.
+std::optional<std::string> TForm1::OpenSettingsFolder()
 {
+    // A current directory that is gone lists nothing.
     const std::vector<fs::FolderEntry> entries =
         fs::FindEntries(fs::GetCurrentDir(), fs::attr::kDirectory);
-    const bool found = std::any_of(entries.begin(), entries.end(), [](const fs::FolderEntry &entry) {
-        return entry.name == "velmo" || entry.name == "Velmo";
-    });
-    const std::string folder = settings::Folder();
-    if (!found && !fs::CreateDirectory(folder))
+    const auto named = [&entries](const char *name) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [name](const fs::FolderEntry &entry) { return entry.name == name; });
+    };
+    const bool found = named(settings::kFolderName) || named(settings::kCapitalisedFolderName);
+    FSettings = settings::Folder(named(settings::kFolderName) || !found
+                                     ? settings::kFolderName
+                                     : settings::kCapitalisedFolderName);
+    const std::optional<std::string> folder = FSettings.Path();
+    if (!found && (!folder || !fs::CreateDirectory(*folder)))
         ShowMessage(QStringLiteral("Не удалось создать каталог"));
     return folder;
+}
+
+IniFile TForm1::OptionsFileFor(const std::string &namemail) const
+{
+    const std::string diskName = settings::DiskName(namemail);
+    const std::optional<std::string> path = FSettings.OptionsFile(diskName);
+    if (!path) {
+        throw std::runtime_error("Unable to write to "
+                                 + FSettings.Spelled(diskName + "/" + settings::kOptionsFileName));
+    }
+    return IniFile(*path, true);
 }

@@ -26,18 +26,25 @@ TStatusBar::TStatusBar(QWidget *parent)
 
     // The panels sit in one row of their own, so that they touch each other
     // and start at the bar's left edge whatever spacing the bar's layout uses.
+    // The last panel is drawn to the bar's right edge, so its text shows
+    // whole where it is wider than the panel's own width.
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (int panel = 0; panel < kPanelCount; ++panel) {
         FPanels[panel] = new QLabel(row);
-        FPanels[panel]->setFixedWidth(kPanelWidths[panel]);
         FPanels[panel]->setIndent(2);
         FPanels[panel]->setTextFormat(Qt::PlainText);
-        layout->addWidget(FPanels[panel]);
+        if (panel + 1 < kPanelCount) {
+            FPanels[panel]->setFixedWidth(kPanelWidths[panel]);
+            layout->addWidget(FPanels[panel]);
+        } else {
+            FPanels[panel]->setMinimumWidth(kPanelWidths[panel]);
+            FPanels[panel]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            layout->addWidget(FPanels[panel], 1);
+        }
     }
-    layout->addStretch(1);
     addWidget(row, 1);
     setContentsMargins(0, 0, 0, 0);
 }

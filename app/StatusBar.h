@@ -7,8 +7,9 @@
 
 class QLabel;
 
-// The status bar under the mailbox table: four fixed-width panels side by
-// side, texts in the core's Windows-1251.
+// The status bar under the mailbox table: four panels side by side (widths
+// 80, 80, 80 and 100; the last one reaches the bar's right edge), texts in
+// the core's Windows-1251.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
 public:

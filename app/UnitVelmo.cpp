@@ -1,7 +1,9 @@
 #include "app/UnitVelmo.h"
 
+#include "platform/qt/Guarded.h"
 #include "app/StatusBar.h"
 #include "app/StringGrid.h"
+#include "app/WindowLayout.h"
 #include "platform/CodePage.h"
 #include "platform/qt/DesktopFont.h"
 #include "platform/qt/Text.h"
@@ -33,7 +35,8 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
     BuildFrame();
     BuildMenus();
     BuildTray();
-    LoadGlobalOptions(OpenSettingsFolder());
+    if (const std::optional<std::string> folder = OpenSettingsFolder())
+        LoadGlobalOptions(*folder);
     ApplyTaskbarSetting();
     LoadMailboxes();
     SetHeaderRow();
@@ -58,15 +61,15 @@ void TForm1::BuildFrame()
 
     StringGrid1->setFixedSize(kClientWidth, kGridHeight);
     InstallCellDrawing();
-    connect(StringGrid1, &TStringGrid::OnClick, this, &TForm1::StringGrid1Click);
-    connect(StringGrid1, &TStringGrid::OnMouseDown, this, &TForm1::StringGrid1MouseDown);
+    connect(StringGrid1, &TStringGrid::OnClick, this, Guarded(this, &TForm1::StringGrid1Click));
+    connect(StringGrid1, &TStringGrid::OnMouseDown, this, Guarded(this, &TForm1::StringGrid1MouseDown));
     setCentralWidget(StringGrid1);
 
     StatusBar1->setFixedWidth(kClientWidth);
-    StatusBar1->SetPanelText(0, codepage::Cp1251("Всего: "));
-    StatusBar1->SetPanelText(1, codepage::Cp1251("Новых: "));
-    StatusBar1->SetPanelText(2, codepage::Cp1251("Ошибок: "));
-    StatusBar1->SetPanelText(3, std::string());
+    StatusBar1->SetPanelText(kTotalPanel, codepage::Cp1251("Всего: "));
+    StatusBar1->SetPanelText(kNewPanel, codepage::Cp1251("Новых: "));
+    StatusBar1->SetPanelText(kErrorsPanel, codepage::Cp1251("Ошибок: "));
+    StatusBar1->SetPanelText(kResultPanel, std::string());
     setStatusBar(StatusBar1);
 
     // The window takes the size of its parts (and of a menu bar, when one is

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/SettingsPaths.h"
 #include "check/HandOver.h"
 #include "check/MailThreadSink.h"
 #include "check/UnitMailThread.h"
 #include "mail/MailInfo.h"
+#include "platform/IniFile.h"
 #include "platform/tray/TrayIcon.h"
 
 #include <QMainWindow>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +59,7 @@ public:
         mailInfo info;                 // the window's own copy of the settings
         int32_t row = 0;               // table row, from 1
         uint32_t threadId = 0;         // the id of thread
-        int32_t state = 0;             // last check: 0 checked, 1 failed, 2 new letters
+        CheckState state = CheckState::kChecked;  // the outcome of the last check
     };
 
     explicit TForm1(TForm1Options options = {}, QWidget *parent = nullptr);
@@ -109,7 +112,7 @@ public:
     int IndexOfRow(int32_t row) const;
     // The outcome of a check, reported by the check thread with its id. An id
     // no entry has (its mailbox was deleted) changes nothing.
-    void SetThreadState(uint32_t threadId, int32_t state);
+    void SetThreadState(uint32_t threadId, CheckState state);
     // Reads the program settings file of the settings folder.
     void LoadGlobalOptions(const std::string &settingsFolder);
 
@@ -166,14 +169,18 @@ private:
     void BuildMenus();
     void BuildTray();
     void InstallCellDrawing();
-    std::string OpenSettingsFolder();
+    std::optional<std::string> OpenSettingsFolder();
+    // The options file of a mailbox, for writing, found by the mailbox's
+    // name. A name that cannot be a folder inside the settings folder gets
+    // the refusal of every refused write: "Unable to write to <path>".
+    IniFile OptionsFileFor(const std::string &namemail) const;
     void LoadMailboxes();
     void SetHeaderRow();
     void CenterOnDesktop();
     void DecideAlert(int32_t newCount, int32_t errors);
     void ApplyTaskbarSetting();
     // Writes the entry's letter to its options file.
-    static void WriteLetter(const threadList &entry);
+    void WriteLetter(const threadList &entry) const;
     static void ShowRowSelectionError();
     // The entry of the table's current row, for the commands that act on it:
     // nullptr with no mailbox at all, and nullptr after the message
@@ -184,4 +191,5 @@ private:
     const std::shared_ptr<HandOverQueue> FHandOvers = std::make_shared<HandOverQueue>();
     HandOverPump FPump{FHandOvers};
     TaskbarHint *FTaskbar = nullptr;
+    settings::Folder FSettings;  // the settings folder as start-up found it
 };

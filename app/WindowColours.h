@@ -1,5 +1,7 @@
 #pragma once
 
+#include "check/MailThreadSink.h"
+
 #include <QColor>
 
 // The fixed colours of the main window.
@@ -13,10 +15,16 @@ inline constexpr QColor kTableBackground(216, 228, 248);
 // The fill of the selected row.
 inline constexpr QColor kSelectedFill(0, 0, 255);
 
-// Row text by the mailbox's state (0 checked, 1 failed, 2 new letters), for a
-// row that is not selected and for the selected one.
-inline constexpr QColor kStateText[3] = {QColor(0, 0, 0), QColor(255, 0, 0), QColor(31, 131, 1)};
-inline constexpr QColor kSelectedStateText[3] = {QColor(255, 255, 255), QColor(255, 195, 177),
-                                                 QColor(155, 255, 169)};
+// Row text by the mailbox's state, for a row that is not selected and for the
+// selected one.
+constexpr QColor StateText(CheckState state, bool selected)
+{
+    switch (state) {
+    case CheckState::kFailed: return selected ? QColor(255, 195, 177) : QColor(255, 0, 0);
+    case CheckState::kNewLetters: return selected ? QColor(155, 255, 169) : QColor(31, 131, 1);
+    case CheckState::kChecked: break;
+    }
+    return selected ? QColor(255, 255, 255) : QColor(0, 0, 0);
+}
 
 }  // namespace colours

@@ -12,7 +12,7 @@
 #include <exception>
 #include <memory>
 
-int main(int argc, char *argv[])
+int main(int /*argc*/, char *argv[])
 {
     // One copy per user session: a second start leaves at once, before any
     // window exists or any file is touched. The guard is held until the
@@ -21,7 +21,11 @@ int main(int argc, char *argv[])
     if (!guard.Acquire())
         return 0;
 
-    VelmoApplication app(argc, argv);
+    // The program reads no command line: Qt gets the program name alone, so
+    // options such as -platform or -stylesheet have no effect.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    VelmoApplication app(qtArgc, qtArgv);
     app.SetTitle(ProgramTitle());
 
     // The windows live as long as the process: they are never destroyed, since

@@ -1,10 +1,10 @@
 #include "platform/qt/VelmoApplication.h"
 
+#include "platform/qt/Guarded.h"
 #include "platform/qt/MessageBox.h"
 
 #include <QScopedValueRollback>
 
-#include <exception>
 
 VelmoApplication::VelmoApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -14,12 +14,11 @@ VelmoApplication::VelmoApplication(int &argc, char **argv)
 
 bool VelmoApplication::notify(QObject *receiver, QEvent *event)
 {
+    // The last resort: handlers catch at their own boundary (Guarded.h).
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
-        ShowException(QString::fromUtf8(error.what()));
     } catch (...) {
-        ShowException(QString());
+        ShowEscapedException(std::current_exception());
     }
     return false;
 }

@@ -52,7 +52,7 @@ TEST_F(ReadCommandsTest, MarkAsReadStoresTheNewestIdAndTurnsTheRowBlack)
     form->show();
     ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 3"); }));
     ASSERT_TRUE(WaitUntilWaiting("box"));
-    ASSERT_EQ(form->mailList[0]->state, 2);
+    ASSERT_EQ(form->mailList[0]->state, CheckState::kNewLetters);
     form->StringGrid1->SetRow(2);
     EXPECT_TRUE(RowShows(*form, 1, QColor(31, 131, 1)));
 
@@ -61,7 +61,7 @@ TEST_F(ReadCommandsTest, MarkAsReadStoresTheNewestIdAndTurnsTheRowBlack)
 
     EXPECT_EQ(StoredLetter("box"), "a7");
     EXPECT_EQ(form->mailList[0]->info.letter, "a7");
-    EXPECT_EQ(form->mailList[0]->state, 0);
+    EXPECT_EQ(form->mailList[0]->state, CheckState::kChecked);
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), "0");
     EXPECT_EQ(form->StringGrid1->Cells(1, 1), "3");
     EXPECT_EQ(form->StringGrid1->Cells(3, 1), Checked());
@@ -85,7 +85,7 @@ TEST_F(ReadCommandsTest, MarkAsReadOfAFailedMailboxKeepsItsState)
     ASSERT_EQ(form->StringGrid1->Cells(2, 1), "2");
 
     form->ItemReadLetterClick();
-    EXPECT_EQ(form->mailList[0]->state, 1);
+    EXPECT_EQ(form->mailList[0]->state, CheckState::kFailed);
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), "0");
     EXPECT_EQ(StoredLetter("box"), "a7");
 }
@@ -126,9 +126,9 @@ TEST_F(ReadCommandsTest, MarkAllPassesOverTheMailboxBeingChecked)
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), "0");
     EXPECT_EQ(form->StringGrid1->Cells(2, 2), "3");
     EXPECT_EQ(form->StringGrid1->Cells(2, 3), "0");
-    EXPECT_EQ(form->mailList[0]->state, 0);
-    EXPECT_EQ(form->mailList[1]->state, 2);
-    EXPECT_EQ(form->mailList[2]->state, 0);
+    EXPECT_EQ(form->mailList[0]->state, CheckState::kChecked);
+    EXPECT_EQ(form->mailList[1]->state, CheckState::kNewLetters);
+    EXPECT_EQ(form->mailList[2]->state, CheckState::kChecked);
     EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 3"));
 }
 

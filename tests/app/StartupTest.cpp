@@ -58,7 +58,7 @@ TEST_F(StartupTest, MailboxFoldersBecomeRowsInTheOrderOfTheirNames)
         SCOPED_TRACE(i);
         const TForm1::threadList &entry = *form.mailList[i];
         EXPECT_EQ(entry.row, i + 1);
-        EXPECT_EQ(entry.state, 0);
+        EXPECT_EQ(entry.state, CheckState::kChecked);
         ASSERT_NE(entry.thread, nullptr);
         EXPECT_EQ(entry.threadId, entry.thread->ThreadID());
         EXPECT_EQ(form.StringGrid1->Cells(0, i + 1), entry.info.namemail);
@@ -114,16 +114,16 @@ TEST_F(StartupTest, SetThreadStateGoesToTheEntryOfThatThreadOnly)
 
     form.SetThreadState(102, 2);
     form.SetThreadState(103, 1);
-    EXPECT_EQ(form.mailList[0]->state, 0);
-    EXPECT_EQ(form.mailList[1]->state, 2);
-    EXPECT_EQ(form.mailList[2]->state, 1);
+    EXPECT_EQ(form.mailList[0]->state, CheckState::kChecked);
+    EXPECT_EQ(form.mailList[1]->state, CheckState::kNewLetters);
+    EXPECT_EQ(form.mailList[2]->state, CheckState::kFailed);
 
     // A thread whose mailbox is gone: nothing changes.
     form.SetThreadState(999, 1);
     form.SetThreadState(0, 1);
-    EXPECT_EQ(form.mailList[0]->state, 0);
-    EXPECT_EQ(form.mailList[1]->state, 2);
-    EXPECT_EQ(form.mailList[2]->state, 1);
+    EXPECT_EQ(form.mailList[0]->state, CheckState::kChecked);
+    EXPECT_EQ(form.mailList[1]->state, CheckState::kNewLetters);
+    EXPECT_EQ(form.mailList[2]->state, CheckState::kFailed);
 }
 
 TEST_F(StartupTest, OptionsFileWithOnlyItsSectionLoadsTheDefaults)

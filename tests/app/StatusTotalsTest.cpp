@@ -56,8 +56,8 @@ TEST_F(StatusTotalsTest, EndToEndTwoMailboxesShowTheirResultsAndTheTotals)
             EXPECT_EQ(grid.Cells(col, row), rows[row - 1][col]) << "column " << col;
         EXPECT_TRUE(IsLongTime(grid.Cells(4, row))) << grid.Cells(4, row);
     }
-    EXPECT_EQ(form.mailList[0]->state, 2);
-    EXPECT_EQ(form.mailList[1]->state, 1);
+    EXPECT_EQ(form.mailList[0]->state, CheckState::kNewLetters);
+    EXPECT_EQ(form.mailList[1]->state, CheckState::kFailed);
     EXPECT_EQ(first.Received(0), "USER user\r\nPASS secret\r\nSTAT\r\nUIDL 5\r\nUIDL 4\r\nQUIT\r\n");
     // Row 1 is current: its result text closes the recount.
     EXPECT_EQ(bar.PanelText(3), codepage::Cp1251("Проверен успешно"));
@@ -160,8 +160,8 @@ TEST_F(StatusTotalsTest, TotalsCountTheCellsAndTheFailedEntries)
     grid.SetCells(1, 2, "7");
     grid.SetCells(2, 2, "0");
     // Row 3 has not reported: its empty cells count as nothing.
-    form->mailList[1]->state = 1;
-    form->mailList[2]->state = 1;
+    form->mailList[1]->state = CheckState::kFailed;
+    form->mailList[2]->state = CheckState::kFailed;
 
     form->UpdateTotals();
     EXPECT_EQ(form->StatusBar1->PanelText(0), codepage::Cp1251("Всего: 12"));

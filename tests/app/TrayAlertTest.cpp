@@ -94,7 +94,7 @@ TEST_F(TrayAlertTest, AnAlertEndingShowsTheNormalPictureAtOnce)
 {
     MakeQuietMailbox("a");
     auto form = OpenWindow();
-    form->mailList[0]->state = 1;
+    form->mailList[0]->state = CheckState::kFailed;
     form->UpdateTotals();
     form->Timer1Timer();
     ASSERT_EQ(form->TrayIcon1->IconIndex(), kBlank);

@@ -1,0 +1,38 @@
+#include "app/UnitVelmo.h"
+
+#include "app/StatusBar.h"
+#include "app/StringGrid.h"
+#include "app/WindowLayout.h"
+#include "mail/ResultCodes.h"
+#include "mail/WsaError.h"
+#include "platform/CodePage.h"
+
+// The status bar's last panel: the result text of the current row's mailbox.
+
+std::string TForm1::ResultText(int32_t code)
+{
+    const char *text;
+    switch (code) {
+    case pop3code::kUnknownReply: text = "Неизвестная ошибка"; break;
+    case pop3code::kServerError: text = "Ошибка операции работы с сервером"; break;
+    case pop3code::kHostNotResolved: text = "Не удалось соединиться с данным сервером"; break;
+    case pop3code::kConnectionClosed: text = "Неверный POP3 сервер"; break;
+    case pop3code::kNotCheckedYet: text = "Данный ящик еще не проверен"; break;
+    case pop3code::kPassRefused: text = "Неверный пользователь и/или пароль"; break;
+    case wsa::kTimedOut: text = "Таймаут соединения"; break;
+    default: text = code > 0 ? "Напишите разработчику о данной ошибке" : "Проверен успешно"; break;
+    }
+    return codepage::Cp1251(text);
+}
+
+void TForm1::StringGrid1Click()
+{
+    const threadList *selected = SelectedEntry();
+    if (!selected)
+        return;
+    const threadList &entry = *selected;
+    int32_t code = entry.thread->LastCode();
+    if (StringGrid1->Cells(kStatusColumn, entry.row).empty())
+        code = pop3code::kNotCheckedYet;
+    StatusBar1->SetPanelText(kResultPanel, ResultText(code));
+}

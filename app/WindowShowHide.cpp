@@ -1,0 +1,84 @@
+#include "app/UnitVelmo.h"
+
+#include "platform/qt/Guarded.h"
+#include "platform/tray/TaskbarHint.h"
+
+#include <QShowEvent>
+
+// Showing and hiding the main window: the tray icon's click and menu item, the
+// minimise button, and the taskbar setting applied whenever the window comes
+// back.
+
+void TForm1::TrayIcon1Click()
+{
+    if (windowShown) {
+        windowShown = false;
+        TrayIcon1->Minimize();
+    } else {
+        windowShown = true;
+        TrayIcon1->Restore();
+    }
+}
+
+void TForm1::N3Click()
+{
+    TrayIcon1Click();
+}
+
+void TForm1::TrayIcon1Minimize()
+{
+    windowShown = false;
+}
+
+void TForm1::TrayIcon1Restore()
+{
+    ApplyTaskbarSetting();
+}
+
+void TForm1::FormShow()
+{
+    windowShown = true;
+}
+
+void TForm1::FormActivate()
+{
+    ApplyTaskbarSetting();
+}
+
+// Without a tray the taskbar button is the only way back to a minimised
+// window, so it is never hidden there.
+void TForm1::ApplyTaskbarSetting()
+{
+    FTaskbar->SetSkipTaskbar(hideTaskbarButton && FOptions.trayAvailable());
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !FOptions.trayAvailable())
+        return;
+    // Hidden once the state change is over, unless the window came back meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            RunGuarded([this] {
+                if (isMinimized())
+                    TrayIcon1->Minimize();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        RunGuarded([this] { FormShow(); });
+}
+
+bool TForm1::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        RunGuarded([this] { FormActivate(); });
+    return QMainWindow::event(event);
+}
