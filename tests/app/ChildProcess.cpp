@@ -17,7 +17,8 @@
 extern char **environ;
 
 ChildProcess::ChildProcess(const std::string &program, const std::string &workDir,
-                           const std::map<std::string, std::string> &environment)
+                           const std::map<std::string, std::string> &environment,
+                           const std::vector<std::string> &arguments)
 {
     std::map<std::string, std::string> variables;
     for (char **entry = environ; *entry; ++entry) {
@@ -36,12 +37,16 @@ ChildProcess::ChildProcess(const std::string &program, const std::string &workDi
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    std::string programCopy = program;
-    char *argv[] = {programCopy.data(), nullptr};
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    const int error = posix_spawn(&FPid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int error = posix_spawn(&FPid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A program started in a folder of its own with some environment variables
 // changed. The child is killed and reaped when the object goes, so no test
@@ -13,7 +14,8 @@
 class ChildProcess {
 public:
     ChildProcess(const std::string &program, const std::string &workDir,
-                 const std::map<std::string, std::string> &environment);
+                 const std::map<std::string, std::string> &environment,
+                 const std::vector<std::string> &arguments = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;

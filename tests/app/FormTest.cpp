@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -110,6 +111,32 @@ TEST_F(FormTest, TableHasFiveFixedColumnsAndTheHeaderRow)
     EXPECT_EQ(header.pixelColor(header.width() - 2, 9), grid.palette().color(QPalette::Base));
 }
 
+// The last panel reaches the bar's right edge, so a result text wider than
+// its 100 pixels shows whole.
+TEST_F(FormTest, TheLastPanelShowsALongResultTextWhole)
+{
+    TForm1 form;
+    form.show();
+    TStatusBar &bar = *form.StatusBar1;
+    QFont wide = bar.font();
+    wide.setPointSize(12);
+    bar.setFont(wide);
+    const QString text = QStringLiteral("Проверен успешно");
+    bar.SetPanelText(3, codepage::Cp1251("Проверен успешно"));
+    const int textWidth = QFontMetrics(wide).horizontalAdvance(text);
+    ASSERT_GT(textWidth, 100);
+
+    const QImage image = bar.grab().toImage();
+    int rightmost = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y) != kSkyBlue)
+                rightmost = std::max(rightmost, x);
+    // The text starts at 240 plus the panel's small indent.
+    EXPECT_GT(rightmost, 340);
+    EXPECT_GE(rightmost, 240 + textWidth - 4);
+}
+
 TEST_F(FormTest, StatusBarHasFourPanelsWithTheirFirstTexts)
 {
     TForm1 form;
@@ -123,7 +150,10 @@ TEST_F(FormTest, StatusBarHasFourPanelsWithTheirFirstTexts)
     int left = 0;
     for (int panel = 0; panel < 4; ++panel) {
         SCOPED_TRACE(panel);
-        EXPECT_EQ(bar.PanelWidth(panel), panels[panel].first);
+        if (panel < 3)
+            EXPECT_EQ(bar.PanelWidth(panel), panels[panel].first);
+        else  // from 240 to the bar's right edge, within the bar's own frame
+            EXPECT_GE(bar.PanelWidth(panel), 509 - 240 - 4);
         EXPECT_EQ(bar.PanelText(panel), codepage::Cp1251(panels[panel].second));
         left += panels[panel].first;
     }

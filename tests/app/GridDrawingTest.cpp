@@ -54,14 +54,14 @@ TEST_F(GridDrawingTest, RowsTakeTheColoursOfTheirMailboxStates)
     ASSERT_EQ(form->mailCount, 3);
 
     struct Case {
-        int state;
+        CheckState state;
         QColor text;
         QColor selectedText;
     };
     const std::vector<Case> cases = {
-        {0, QColor(0, 0, 0), QColor(255, 255, 255)},
-        {1, QColor(255, 0, 0), QColor(255, 195, 177)},
-        {2, QColor(31, 131, 1), QColor(155, 255, 169)},
+        {CheckState::kChecked, QColor(0, 0, 0), QColor(255, 255, 255)},
+        {CheckState::kFailed, QColor(255, 0, 0), QColor(255, 195, 177)},
+        {CheckState::kNewLetters, QColor(31, 131, 1), QColor(155, 255, 169)},
     };
     for (int i = 0; i < 3; ++i) {
         form->mailList[i]->state = cases[i].state;

@@ -69,12 +69,14 @@ bool EndedBySigkill(int status)
 class ProcessTest : public testing::Test {
 protected:
     // The program, in a folder of its own, with a lock folder of this test.
-    std::unique_ptr<ChildProcess> Start(const TempDir &workDir) const
+    std::unique_ptr<ChildProcess> Start(const TempDir &workDir,
+                                        const std::vector<std::string> &arguments = {}) const
     {
         return std::make_unique<ChildProcess>(
             VELMO_PROGRAM, workDir.Path(),
             std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"},
-                                               {"XDG_RUNTIME_DIR", FRuntime.Path()}});
+                                               {"XDG_RUNTIME_DIR", FRuntime.Path()}},
+            arguments);
     }
 
     // Started and idle in its event loop: construction is over.
@@ -164,4 +166,39 @@ TEST_F(ProcessTest, OfTwoStartsAtTheSameMomentExactlyOneRuns)
     ExpectRunsIdle(runner);
     EXPECT_TRUE(IsEmptyFolder(endedDir.Path()));
     EXPECT_TRUE(EndedBySigkill(runner.Kill()));
+}
+
+TEST_F(ProcessTest, TheCommandLineIsNotRead)
+{
+    // Options Qt would act on: an unknown platform plugin ends a program
+    // that hands Qt its arguments, and the style sheet would be loaded.
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"-platform", "no-such-platform"},
+        {"-stylesheet", "/no/such/file.qss", "-reverse"},
+    };
+    for (const std::vector<std::string> &arguments : commandLines) {
+        SCOPED_TRACE(arguments.front());
+        TempDir work;
+        auto program = Start(work, arguments);
+        EXPECT_TRUE(PollUntil([&] { return IsFolder(work.File("velmo")); }, kStartLimit));
+        ExpectRunsIdle(*program);
+        EXPECT_TRUE(EndedBySigkill(program->Kill()));
+    }
+}
+
+TEST_F(ProcessTest, SettingsFilesThatAreNotRegularFilesDoNotHoldUpTheStart)
+{
+    // A FIFO would block an open for reading until a writer comes; a link to
+    // /dev/zero would be read until memory runs out.
+    TempDir work;
+    std::filesystem::create_directories(work.File("velmo/fifo"));
+    std::filesystem::create_directories(work.File("velmo/zero"));
+    ASSERT_EQ(mkfifo(work.File("velmo/globaloptions.velmo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(work.File("velmo/fifo/options.velmo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", work.File("velmo/zero/options.velmo"));
+
+    auto program = Start(work);
+
+    ExpectRunsIdle(*program);
+    EXPECT_TRUE(EndedBySigkill(program->Kill()));
 }

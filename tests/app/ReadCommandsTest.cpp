@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -194,6 +195,82 @@ TEST_F(ReadCommandsTest, ARefusedWriteEndsTheCommandWithItsError)
     EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 3"));
     EXPECT_EQ(StoredLetter("folder"), "a4");
     EXPECT_FALSE(IsFolder("velmo/named"));
+}
+
+// Reached through its menu item, the same refusal shows in the error box and
+// goes no further: the window answers the next command as before.
+TEST_F(ReadCommandsTest, AnErrorInAMenuCommandIsShownAndTheWindowGoesOn)
+{
+    ScriptedPop3Server server(ThreeLetters());
+    MakeMailbox("folder", "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(server.Port())
+                              + "\r\nletter=a4\r\nnamemail=named\r\n");
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 3"); }));
+    ASSERT_TRUE(WaitUntilWaiting("named"));
+    form->StringGrid1->SetRow(1);
+    ModalBoxWatcher watcher;
+
+    form->PopReadLetter->trigger();
+    form->N12->trigger();
+
+    const QString refusal = QStringLiteral("Unable to write to ")
+        + QString::fromStdString(FDir.File("velmo/named/options.velmo"));
+    ASSERT_EQ(watcher.Boxes().size(), 2u);
+    for (const ModalBoxWatcher::Box &box : watcher.Boxes()) {
+        EXPECT_EQ(box.text, refusal);
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+    }
+    EXPECT_EQ(StoredLetter("folder"), "a4");
+}
+
+// One receive may carry more than one line; only the first is the reply, so
+// a server cannot add lines to the options file through a unique id.
+TEST_F(ReadCommandsTest, AMultiLineUniqueIdReplyWritesOnlyItsFirstLine)
+{
+    ScriptedPop3Server server(Replies(
+        {"+OK ready", "+OK", "+OK", "+OK 1 100", "+OK 1 z\r\nnamemail=..", "+OK bye"}));
+    MakeServerMailbox("box", server.Port());
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitForStatus(*form, 1, Checked()));
+    ASSERT_TRUE(WaitUntilWaiting("box"));
+    ASSERT_EQ(form->StringGrid1->Cells(2, 1), "1");
+
+    form->StringGrid1->SetRow(1);
+    form->PopReadLetter->trigger();
+
+    EXPECT_EQ(FDir.Read("velmo/box/options.velmo"),
+              "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(server.Port())
+                  + "\r\nuser=user\r\npassword=secret\r\ntime=10\r\nletter=z\r\nnamemail=box\r\n");
+    EXPECT_EQ(form->mailList[0]->info.letter, "z");
+}
+
+// A name read from a hand-edited options file that cannot be a folder inside
+// the settings folder leads no write anywhere: the write is refused.
+TEST_F(ReadCommandsTest, ANameThatLeavesTheSettingsFolderIsNeverWrittenThrough)
+{
+    for (const std::string name : {"..", ".", "", "../velmo", "a/b"}) {
+        SCOPED_TRACE(name);
+        MakeMailbox("box", "[user]\r\nnamemail=" + name + "\r\n");
+        const std::string before = FDir.Read("velmo/box/options.velmo");
+        ModalBoxWatcher watcher;
+        {
+            auto form = OpenWindow();
+            ASSERT_EQ(form->mailCount, 1);
+            ASSERT_TRUE(WaitUntilWaiting(name));
+            form->StringGrid1->SetRow(1);
+            form->PopReadLetter->trigger();
+        }
+        ASSERT_EQ(watcher.Boxes().size(), 1u);
+        EXPECT_TRUE(watcher.Boxes()[0].text.startsWith(QStringLiteral("Unable to write to ")));
+        EXPECT_FALSE(std::filesystem::exists(FDir.File("options.velmo")));
+        EXPECT_FALSE(std::filesystem::exists(FDir.File("velmo/options.velmo")));
+        EXPECT_EQ(FDir.Read("velmo/box/options.velmo"), before);
+        std::vector<std::string> entries;
+        for (const auto &entry : std::filesystem::directory_iterator(FDir.Path()))
+            entries.push_back(entry.path().filename().string());
+        EXPECT_EQ(entries, std::vector<std::string>{"velmo"});
+        std::filesystem::remove_all(FDir.File("velmo"));
+    }
 }
 
 }  // namespace

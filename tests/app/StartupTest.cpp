@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/qt/Text.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/CurrentDirectory.h"
 #include "tests/app/ModalBoxWatcher.h"
 
 #include <unistd.h>
@@ -112,15 +113,15 @@ TEST_F(StartupTest, SetThreadStateGoesToTheEntryOfThatThreadOnly)
     form.mailList[1]->threadId = 102;
     form.mailList[2]->threadId = 103;
 
-    form.SetThreadState(102, 2);
-    form.SetThreadState(103, 1);
+    form.SetThreadState(102, CheckState::kNewLetters);
+    form.SetThreadState(103, CheckState::kFailed);
     EXPECT_EQ(form.mailList[0]->state, CheckState::kChecked);
     EXPECT_EQ(form.mailList[1]->state, CheckState::kNewLetters);
     EXPECT_EQ(form.mailList[2]->state, CheckState::kFailed);
 
     // A thread whose mailbox is gone: nothing changes.
-    form.SetThreadState(999, 1);
-    form.SetThreadState(0, 1);
+    form.SetThreadState(999, CheckState::kFailed);
+    form.SetThreadState(0, CheckState::kFailed);
     EXPECT_EQ(form.mailList[0]->state, CheckState::kChecked);
     EXPECT_EQ(form.mailList[1]->state, CheckState::kNewLetters);
     EXPECT_EQ(form.mailList[2]->state, CheckState::kFailed);
@@ -233,14 +234,55 @@ TEST_F(StartupTest, OnlyVelmoAndVelmoCapitalisedCountAsTheSettingsFolder)
     }
     std::filesystem::remove(FDir.File("velmo"));
 
-    // "Velmo" counts as found, so nothing is created; on a file system that
-    // tells case apart, "velmo" is then missing and no mailbox loads.
+    // "Velmo" counts as found: nothing is created, and the settings are read
+    // from it and written to it under that name.
     std::filesystem::rename(FDir.File("VELMO"), FDir.File("Velmo"));
+    FDir.Write("Velmo/globaloptions.velmo", "[interface]\r\ntaskbar=1\r\n");
     ModalBoxWatcher watcher;
     TForm1 form;
     EXPECT_FALSE(std::filesystem::exists(FDir.File("velmo")));
     EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_TRUE(form.hideTaskbarButton);
+    ASSERT_EQ(Names(form), std::vector<std::string>{"box"});
+    form.StringGrid1->SetRow(1);
+    ASSERT_TRUE(WaitUntil([&] { return form.mailList[0]->thread->MarkRead(); }));
+    form.PopReadLetter->trigger();
+    EXPECT_EQ(FDir.Read("Velmo/box/options.velmo"), Options("namemail=box\r\nletter=0\r\n"));
+    EXPECT_TRUE(watcher.Boxes().empty());
+}
+
+TEST_F(StartupTest, VelmoWinsWhenBothSpellingsExist)
+{
+    MakeMailbox("a", Options("namemail=a\r\n"));
+    MakeFolder("Velmo/b");
+    FDir.Write("Velmo/b/options.velmo", Options("namemail=b\r\n"));
+
+    TForm1 form;
+
+    EXPECT_EQ(Names(form), std::vector<std::string>{"a"});
+}
+
+TEST_F(StartupTest, AStartInAFolderThatNoLongerExistsTouchesNothingElsewhere)
+{
+    // Run as root, a fall-back to the root folder would make "/velmo".
+    const bool rootHadVelmo = std::filesystem::exists("/velmo");
+    MakeFolder("gone");
+    CurrentDirectory gone(FDir.File("gone"));
+    std::filesystem::remove(FDir.File("gone"));
+    ModalBoxWatcher watcher;
+
+    TForm1 form;
+
+    ASSERT_EQ(watcher.Boxes().size(), 1u);
+    EXPECT_EQ(watcher.Boxes()[0].text, QStringLiteral("Не удалось создать каталог"));
     EXPECT_EQ(form.mailCount, 0);
+    EXPECT_FALSE(form.hideTaskbarButton);
+    EXPECT_TRUE(form.blinkOnError);
+    if (!rootHadVelmo) {
+        EXPECT_FALSE(std::filesystem::exists("/velmo"));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path()),
+                            std::filesystem::directory_iterator()), 0);
 }
 
 TEST_F(StartupTest, ProgramSettings)
@@ -314,18 +356,20 @@ TEST_F(StartupTest, OddEntriesOfTheSettingsFolderLoadOrAreSkippedWithoutHarm)
     EXPECT_EQ(form.StringGrid1->RowCount(), 4);
 }
 
-TEST_F(StartupTest, DotEntriesAreHandedToTheLoaderLikeAnyOther)
+TEST_F(StartupTest, OnlyFoldersInsideTheSettingsFolderHoldMailboxes)
 {
-    // The walk does not filter names: "." stands for the settings folder itself
-    // and ".." for the current directory.
+    // "." would make the settings folder a mailbox and ".." the current
+    // directory; a symbolic link may lead anywhere. None of them loads.
     MakeFolder("velmo");
     FDir.Write("velmo/options.velmo", Options("namemail=dot\r\n"));
     FDir.Write("options.velmo", Options("namemail=dotdot\r\n"));
     MakeMailbox("a", Options("namemail=a\r\n"));
+    MakeMailbox("../outside", Options("namemail=outside\r\n"));
+    std::filesystem::create_directory_symlink(FDir.File("outside"), FDir.File("velmo/link"));
 
     TForm1 form;
 
-    EXPECT_EQ(Names(form), (std::vector<std::string>{"dot", "dotdot", "a"}));
+    EXPECT_EQ(Names(form), std::vector<std::string>{"a"});
 }
 
 TEST_F(StartupTest, RefusedSettingsFolderIsReportedAndStartUpGoesOn)

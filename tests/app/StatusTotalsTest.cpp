@@ -188,7 +188,7 @@ TEST_F(StatusTotalsTest, ACurrentRowWithoutEntryIsReported)
     for (const auto &[name, command] : commands) {
         SCOPED_TRACE(name);
         const size_t before = watcher.Boxes().size();
-        Command();
+        command();
         ASSERT_EQ(watcher.Boxes().size(), before + 1);
         EXPECT_EQ(watcher.Boxes().back().text, QStringLiteral("Ошибка выбора строки"));
     }

@@ -55,7 +55,7 @@ TEST_F(TrayAlertTest, TheAlertDecisionAndItsTicks)
     struct Case {
         const char *name;
         std::string newLetters;  // column 2 of row 1
-        int secondState;         // state of mailbox 2
+        CheckState secondState;  // state of mailbox 2
         bool blinkOnError;
         bool timer;
         bool newMailAlert;
@@ -63,12 +63,12 @@ TEST_F(TrayAlertTest, TheAlertDecisionAndItsTicks)
         std::vector<int> ticks;
     };
     const std::vector<Case> cases = {
-        {"new mail", "2", 0, true, true, true, false, {kBlank, kNormal, kBlank}},
-        {"new mail wins over errors", "1", 1, true, true, true, true, {kBlank, kNormal, kBlank}},
-        {"errors blink red", "0", 1, true, true, false, true, {kBlank, kError, kBlank}},
-        {"errors without iconerror", "0", 1, false, false, false, false, {kNormal, kNormal, kNormal}},
-        {"nothing", "0", 0, true, false, false, false, {kNormal, kNormal, kNormal}},
-        {"nothing reported", "", 0, true, false, false, false, {kNormal, kNormal, kNormal}},
+        {"new mail", "2", CheckState::kChecked, true, true, true, false, {kBlank, kNormal, kBlank}},
+        {"new mail wins over errors", "1", CheckState::kFailed, true, true, true, true, {kBlank, kNormal, kBlank}},
+        {"errors blink red", "0", CheckState::kFailed, true, true, false, true, {kBlank, kError, kBlank}},
+        {"errors without iconerror", "0", CheckState::kFailed, false, false, false, false, {kNormal, kNormal, kNormal}},
+        {"nothing", "0", CheckState::kChecked, true, false, false, false, {kNormal, kNormal, kNormal}},
+        {"nothing reported", "", CheckState::kChecked, true, false, false, false, {kNormal, kNormal, kNormal}},
     };
     MakeQuietMailbox("a");
     MakeQuietMailbox("b");
