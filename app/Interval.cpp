@@ -3,10 +3,28 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+constexpr int64_t kMsPerMinute = 60000;
+constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+
+}  // namespace
+
 int32_t IntervalFromMinutes(int32_t minutes)
 {
-    constexpr int64_t kMsPerMinute = 60000;
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{minutes} * kMsPerMinute, kMin, kMax));
+}
+
+std::optional<int32_t> ExactIntervalFromMinutes(int32_t minutes)
+{
     const int64_t ms = int64_t{minutes} * kMsPerMinute;
-    return static_cast<int32_t>(std::clamp<int64_t>(ms, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    if (ms < kMin || ms > kMax)
+        return std::nullopt;
+    return static_cast<int32_t>(ms);
+}
+
+int32_t MinutesOf(int32_t interval)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(interval) / kMsPerMinute);
 }

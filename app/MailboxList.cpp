@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/qt/MessageBox.h"
 
+#include <algorithm>
 #include <filesystem>
 
 // Hands every entry of the settings folder, in the order listed, to
@@ -58,18 +59,25 @@ TForm1::threadList &TForm1::AppendMailbox(const mailInfo &info)
 {
     auto entry = std::make_unique<threadList>();
     entry->info = info;
-    ++mailCount;
-    StringGrid1->SetRowCount(mailCount + 1);
-    StringGrid1->SetCells(kNameColumn, mailCount, entry->info.namemail);
+    entry->row = mailCount + 1;
+    StringGrid1->SetRowCount(entry->row + 1);
+    StringGrid1->SetCells(kNameColumn, entry->row, entry->info.namemail);
     // Running from here on; its hand-overs wait until the GUI thread takes
     // events, by when the entry is in the list.
-    entry->thread = new MailThread(mailCount, entry->info, *this, FHandOvers,
-                                   FOptions.threadOptions ? FOptions.threadOptions(entry->info)
-                                                          : MailThreadOptions{});
+    try {
+        entry->thread = new MailThread(entry->row, entry->info, *this, FHandOvers,
+                                       FOptions.threadOptions ? FOptions.threadOptions(entry->info)
+                                                              : MailThreadOptions{});
+    } catch (...) {
+        // No thread, no mailbox: the table is as it was.
+        StringGrid1->SetCells(kNameColumn, entry->row, std::string());
+        StringGrid1->SetRowCount(std::max(mailCount + 1, TStringGrid::kMinRowCount));
+        throw;
+    }
     entry->threadId = entry->thread->ThreadID();
-    entry->row = mailCount;
     entry->state = CheckState::kChecked;
     mailList.push_back(std::move(entry));
+    CountMailboxes();
     return *mailList.back();
 }
 
@@ -79,7 +87,6 @@ void TForm1::RemoveMailbox(int index)
     // From here no hand-over of the thread reaches the window, not even one
     // already requested for the row that is about to hold another mailbox.
     mailList[index]->thread->Stop();
-    --mailCount;
     for (const std::unique_ptr<threadList> &entry : mailList) {
         if (entry->row > row) {
             --entry->row;
@@ -87,7 +94,14 @@ void TForm1::RemoveMailbox(int index)
         }
     }
     mailList.erase(mailList.begin() + index);
+    CountMailboxes();
     StringGrid1->DeleteRow(row);
+}
+
+// mailCount follows every change of mailList.
+void TForm1::CountMailboxes()
+{
+    mailCount = static_cast<int32_t>(mailList.size());
 }
 
 TForm1::threadList *TForm1::SelectedEntry()

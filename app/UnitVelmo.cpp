@@ -1,11 +1,12 @@
 #include "app/UnitVelmo.h"
 
-#include "platform/qt/Guarded.h"
 #include "app/StatusBar.h"
 #include "app/StringGrid.h"
 #include "app/WindowLayout.h"
+#include "dialogs/UnitOptMail.h"
 #include "platform/CodePage.h"
 #include "platform/qt/DesktopFont.h"
+#include "platform/qt/Guarded.h"
 #include "platform/qt/Text.h"
 #include "resources/ProgramTitle.h"
 
@@ -75,6 +76,20 @@ void TForm1::BuildFrame()
     // The window takes the size of its parts (and of a menu bar, when one is
     // set) and the user cannot change it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TForm1::SetDialogs(const TForm1Dialogs &dialogs)
+{
+    FDialogs = dialogs;
+    if (!FDialogs.FrmOption)
+        return;
+    // The names as the table shows them, asked at the moment of a save.
+    FDialogs.FrmOption->SetTableNames([this] {
+        std::vector<std::string> names;
+        for (int row = 1; row < StringGrid1->RowCount(); ++row)
+            names.push_back(StringGrid1->Cells(kNameColumn, row));
+        return names;
+    });
 }
 
 void TForm1::SetHeaderRow()

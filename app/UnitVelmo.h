@@ -7,6 +7,7 @@
 #include "mail/MailInfo.h"
 #include "platform/IniFile.h"
 #include "platform/tray/TrayIcon.h"
+#include "resources/MenuPictures.h"
 
 #include <QMainWindow>
 #include <QTime>
@@ -19,10 +20,16 @@
 #include <vector>
 
 class QAction;
+class QKeySequence;
 class QMenu;
+class QMenuBar;
 class QPainter;
 class QTimer;
 class TaskbarHint;
+class TFrmAbout;
+class TFrmConfirm;
+class TFrmGlobOpt;
+class TFrmOption;
 class TStatusBar;
 class TStringGrid;
 
@@ -38,9 +45,19 @@ struct TForm1Options {
     std::function<bool()> trayAvailable = &TrayIcon::IsAvailable;
 };
 
-// The main window: the mailbox table over the status bar, the list of
-// mailboxes behind the table's rows with their check threads, the tray icon
-// with its alert, and the table's and the tray's menus.
+// The dialogs the commands show; made after the main window, as the program
+// makes its windows in a fixed order, and handed to it with SetDialogs.
+struct TForm1Dialogs {
+    TFrmOption *FrmOption = nullptr;
+    TFrmAbout *FrmAbout = nullptr;
+    TFrmGlobOpt *FrmGlobOpt = nullptr;
+    TFrmConfirm *FrmConfirm = nullptr;
+};
+
+// The main window: the main menu over the mailbox table over the status bar,
+// the list of mailboxes behind the table's rows with their check threads, the
+// tray icon with its alert, the table's and the tray's menus, and the
+// commands the menus run.
 //
 // Construction builds the window, finds or creates the settings folder, reads
 // the program settings, loads every mailbox of the settings folder (one list
@@ -70,11 +87,34 @@ public:
     TrayIcon *TrayIcon1 = nullptr;
     QTimer *Timer1 = nullptr;  // the tray alert's blinking, 400 ms, off at start
 
+    // The main menu (Menus.cpp).
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *N1 = nullptr;  // "Файл"
+    QAction *ItexExits = nullptr;
+    QMenu *ItemCheck = nullptr;  // "Ящик"
+    QAction *ItemCreateNewMail = nullptr;
+    QAction *ItemDeleteMail = nullptr;
+    QAction *N4 = nullptr;
+    QAction *ItemCheckNow = nullptr;
+    QAction *ItemCheckAll = nullptr;
+    QAction *N2 = nullptr;
+    QAction *ItemReadLetter = nullptr;
+    QAction *ItemReadLetterAll = nullptr;
+    QAction *N8 = nullptr;
+    QAction *ItemOptionMail = nullptr;
+    QMenu *ItenConfig = nullptr;  // "Программа"
+    QAction *ItemGlobOptions = nullptr;
+    QAction *ItemAbout = nullptr;  // a menu-bar entry that is a command itself
     // The table's pop-up menu, attached per right click.
     QMenu *PopupMenu1 = nullptr;
+    QAction *PopCreateNewMail = nullptr;
+    QAction *PopDeleteMail = nullptr;
+    QAction *N5 = nullptr;
     QAction *PopReadLetter = nullptr;
     QAction *N9 = nullptr;
     QAction *PopCheckNow = nullptr;  // the default item, in bold
+    QAction *N6 = nullptr;
+    QAction *PopOptionMail = nullptr;
     // The tray icon's menu.
     QMenu *PopupMenu2 = nullptr;
     QAction *N3 = nullptr;
@@ -93,7 +133,10 @@ public:
     bool newMailAlert = false;       // some mailbox has new letters
     bool errorAlert = false;         // none has, some failed, and blinkOnError is set
 
-    // --- The mailbox list.
+    // The dialogs of the commands; a command whose dialog is missing does nothing.
+    void SetDialogs(const TForm1Dialogs &dialogs);
+
+    // --- The mailbox list (MailboxList.cpp).
     // Loads the mailbox of a settings-folder entry (its on-disk name) if the
     // entry holds an options file; otherwise does nothing.
     void TryLoadMailbox(const std::string &folderName);
@@ -113,16 +156,18 @@ public:
     // The outcome of a check, reported by the check thread with its id. An id
     // no entry has (its mailbox was deleted) changes nothing.
     void SetThreadState(uint32_t threadId, CheckState state);
+
+    // --- The settings files (GlobalOptions.cpp, SettingsFolder.cpp).
     // Reads the program settings file of the settings folder.
     void LoadGlobalOptions(const std::string &settingsFolder);
 
-    // --- Hand-overs of the check threads (GUI thread).
+    // --- Hand-overs of the check threads (ThreadHandOvers.cpp, GUI thread).
     void SyncState(uint32_t threadId, int32_t state) override;
     void SyncRow(int32_t row, const std::string &status, int32_t newCount, int32_t count,
                  const std::string &namemail) override;
     void SyncTotals() override;
 
-    // --- The table.
+    // --- The table (GridDrawing.cpp; the right click in Menus.cpp).
     // Paints data cell (ACol, ARow) over its default look, in the colours of
     // its mailbox's state.
     void StringGrid1DrawCell(QPainter &painter, int ACol, int ARow, const QRect &Rect,
@@ -131,7 +176,7 @@ public:
     // anywhere else it detaches the menu.
     void StringGrid1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
 
-    // --- The status bar (texts in Windows-1251).
+    // --- The status bar (StatusTotals.cpp, StatusResult.cpp; texts in Windows-1251).
     // Totals of letters, new letters and failed mailboxes into the status bar
     // and the tray tip; decides the tray alert; refreshes the result text.
     void UpdateTotals();
@@ -140,8 +185,10 @@ public:
     // The current row's result text into the last panel.
     void StringGrid1Click();
 
-    // --- The tray.
+    // --- The tray alert (TrayAlert.cpp).
     void Timer1Timer();
+
+    // --- Showing and hiding the window (WindowShowHide.cpp, UnitVelmo.cpp).
     void TrayIcon1Click();
     void N3Click();
     void TrayIcon1Minimize();
@@ -150,11 +197,20 @@ public:
     void FormActivate();
     void ItexExitsClick();
 
-    // --- Check requests and read marking.
+    // --- Check requests and read marking (ReadCommands.cpp).
     void ItemCheckNowClick();
     void ItemCheckAllClick();
     void ItemReadLetterClick();
     void ItemReadLetterAllClick();
+
+    // --- Mailbox management (CreateCommand.cpp, EditCommand.cpp, DeleteCommand.cpp).
+    void ItemCreateNewMailClick();
+    void ItemOptionMailClick();
+    void ItemDeleteMailClick();
+
+    // --- The program settings and About (ProgramCommands.cpp).
+    void ItemGlobOptionsClick();
+    void ItemAboutClick();
 
 protected:
     // Closing the main window ends the program.
@@ -167,6 +223,9 @@ protected:
 private:
     void BuildFrame();
     void BuildMenus();
+    // A menu item with its picture and shortcut (window-wide), running handler.
+    QAction *AddItem(QWidget *menu, const QString &caption, menupictures::Command picture,
+                     void (TForm1::*handler)(), const QKeySequence &shortcut = {});
     void BuildTray();
     void InstallCellDrawing();
     std::optional<std::string> OpenSettingsFolder();
@@ -175,6 +234,7 @@ private:
     // the refusal of every refused write: "Unable to write to <path>".
     IniFile OptionsFileFor(const std::string &namemail) const;
     void LoadMailboxes();
+    void CountMailboxes();
     void SetHeaderRow();
     void CenterOnDesktop();
     void DecideAlert(int32_t newCount, int32_t errors);
@@ -192,4 +252,5 @@ private:
     HandOverPump FPump{FHandOvers};
     TaskbarHint *FTaskbar = nullptr;
     settings::Folder FSettings;  // the settings folder as start-up found it
+    TForm1Dialogs FDialogs;
 };

@@ -41,6 +41,7 @@ int main(int /*argc*/, char *argv[])
         FrmAbout = std::make_unique<TFrmAbout>();
         FrmGlobOpt = std::make_unique<TFrmGlobOpt>();
         FrmConfirm = std::make_unique<TFrmConfirm>();
+        Form1->SetDialogs({FrmOption.get(), FrmAbout.get(), FrmGlobOpt.get(), FrmConfirm.get()});
         Form1->show();
         app.exec();
     } catch (const std::exception &error) {

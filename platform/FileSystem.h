@@ -32,6 +32,7 @@ inline constexpr uint32_t kWriteProtect = 19;
 inline constexpr uint32_t kGenFailure = 31;  // anything without a closer match
 inline constexpr uint32_t kSharingViolation = 32;
 inline constexpr uint32_t kInvalidParameter = 87;
+inline constexpr uint32_t kInvalidName = 123;
 inline constexpr uint32_t kDiskFull = 112;
 inline constexpr uint32_t kDirNotEmpty = 145;
 inline constexpr uint32_t kAlreadyExists = 183;

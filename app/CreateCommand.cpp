@@ -1,0 +1,77 @@
+#include "app/UnitVelmo.h"
+
+#include "app/MailboxSettings.h"
+#include "dialogs/UnitOptMail.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/qt/MessageBox.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString kCreateFailed = QStringLiteral("Не удалось создать ящик!");
+
+// The device and inode of a real folder (never through a symbolic link).
+std::optional<std::pair<dev_t, ino_t>> FolderIdentity(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+}  // namespace
+
+// Asks for a new mailbox's settings, makes its folder, writes its options
+// file and appends it, with its check thread running at once.
+void TForm1::ItemCreateNewMailClick()
+{
+    TFrmOption *dialog = FDialogs.FrmOption;
+    if (!dialog)
+        return;
+    FillDialog(*dialog, codepage::Cp1251("Настройки нового ящика"), {"", "", "110", "", "", ""});
+    if (dialog->ShowModal() != 1)
+        return;
+
+    // A name that cannot be a folder inside the settings folder, or text that
+    // Windows-1251 cannot hold, is refused like a folder the system refuses.
+    const std::optional<MailboxTexts> texts = TakeTexts(*dialog);
+    const std::optional<std::string> folder =
+        texts ? FSettings.MailboxFolder(settings::DiskName(texts->name)) : std::nullopt;
+    if (!folder) {
+        ShowMessage(kCreateFailed);
+        return;
+    }
+    if (!fs::CreateDirectory(*folder)) {
+        // A folder left by an earlier create is used again; a live mailbox's
+        // folder (the same folder under another spelling, where the file
+        // system ignores case) or anything that is not a real folder is not.
+        const auto identity = FolderIdentity(*folder);
+        const bool live = std::any_of(mailList.begin(), mailList.end(), [&](const auto &entry) {
+            const auto other = FSettings.MailboxFolder(settings::DiskName(entry->info.namemail));
+            return other && FolderIdentity(*other) == identity;
+        });
+        if (fs::GetLastError() != fs::winerr::kAlreadyExists || !identity || live) {
+            ShowMessage(kCreateFailed);
+            return;
+        }
+    }
+
+    mailInfo info;
+    info.password = texts->password;
+    info.user = texts->user;
+    info.namemail = texts->name;
+    info.host = texts->host;
+    info.port = PortFromText(texts->port);
+    info.letter = "0";
+    info.interval = IntervalFromText(texts->interval);
+    info.timeout = kMailTimeoutMs;
+
+    IniFile ini = OptionsFileFor(info.namemail);
+    WriteOptions(ini, info);
+    AppendMailbox(info);
+}

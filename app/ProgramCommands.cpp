@@ -1,0 +1,40 @@
+#include "app/UnitVelmo.h"
+
+#include "app/SettingsPaths.h"
+#include "dialogs/UnitAbout.h"
+#include "dialogs/UnitGlobOpt.h"
+#include "platform/IniFile.h"
+
+#include <QCheckBox>
+
+#include <stdexcept>
+
+// The program settings: applied at once, then written, taskbar first.
+void TForm1::ItemGlobOptionsClick()
+{
+    TFrmGlobOpt *dialog = FDialogs.FrmGlobOpt;
+    if (!dialog)
+        return;
+    dialog->CheckBox1->setChecked(hideTaskbarButton);
+    dialog->CheckBox2->setChecked(blinkOnError);
+    if (dialog->ShowModal() != 1)
+        return;
+
+    const std::optional<std::string> file = FSettings.GlobalOptionsFile();
+    hideTaskbarButton = dialog->CheckBox1->isChecked();
+    ApplyTaskbarSetting();
+    blinkOnError = dialog->CheckBox2->isChecked();
+    UpdateTotals();
+
+    if (!file)
+        throw std::runtime_error("Unable to write to " + FSettings.Spelled(settings::kGlobalOptionsFileName));
+    IniFile ini(*file);
+    ini.WriteBool(settings::kInterfaceSection, settings::kTaskbarKey, hideTaskbarButton);
+    ini.WriteBool(settings::kInterfaceSection, settings::kIconErrorKey, blinkOnError);
+}
+
+void TForm1::ItemAboutClick()
+{
+    if (FDialogs.FrmAbout)
+        FDialogs.FrmAbout->ShowModal();
+}
