@@ -1,9 +1,35 @@
 #include "dialogs/UnitGlobOpt.h"
 
-#include "dialogs/DialogFrame.h"
+#include "dialogs/FormControls.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
 
 TFrmGlobOpt::TFrmGlobOpt(QWidget *parent)
-    : QDialog(parent)
+    : ModalForm(QStringLiteral("Общие настройки программы"), 356, 133, parent)
 {
-    SetDialogFrame(*this, QStringLiteral("Общие настройки программы"), 356, 133);
+    GroupBox1 = AddGroupBox(this, QStringLiteral("Интерфейс"), QRect(8, 16, 337, 81));
+    CheckBox1 = AddCheckBox(GroupBox1, QStringLiteral("В развернутом состоянии не отображать на панели задач"),
+                            QRect(8, 24, 321, 17));
+    CheckBox2 = AddCheckBox(GroupBox1, QStringLiteral("Отображать иконку в трее, если обнаружены ошибки"),
+                            QRect(8, 48, 297, 17));
+
+    // Neither button is the default: Enter presses only a focused button.
+    Button1 = AddButton(this, QStringLiteral("Сохранить"), QPoint(189, 104));
+    Button2 = AddButton(this, QStringLiteral("Отмена"), QPoint(269, 104));
+    connect(Button1, &QPushButton::clicked, this, &TFrmGlobOpt::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TFrmGlobOpt::Button2Click);
+
+    SetTabOrder({CheckBox1, CheckBox2, Button1, Button2});
+}
+
+void TFrmGlobOpt::Button1Click()
+{
+    CloseWith(kAccepted);
+}
+
+void TFrmGlobOpt::Button2Click()
+{
+    CloseWith(kCancelled);
 }

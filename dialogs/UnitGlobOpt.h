@@ -1,10 +1,22 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/ModalForm.h"
 
-// The program settings dialog.
-class TFrmGlobOpt : public QDialog {
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+
+// The program settings dialog: the caller sets the two check boxes, calls
+// ShowModal and, on kAccepted ("Сохранить"), takes their states.
+class TFrmGlobOpt : public ModalForm {
     Q_OBJECT
 public:
     explicit TFrmGlobOpt(QWidget *parent = nullptr);
+
+    QGroupBox *GroupBox1;
+    QCheckBox *CheckBox1, *CheckBox2;
+    QPushButton *Button1, *Button2;
+
+    void Button1Click();
+    void Button2Click();
 };

@@ -1,10 +1,54 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/ModalForm.h"
 
-// The mailbox settings dialog, shared by the create and edit commands (they set the caption).
-class TFrmOption : public QDialog {
+#include <QChar>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+
+// The mailbox settings dialog, shared by the create and edit commands: they
+// set the caption and the six fields, call ShowModal and, on kAccepted, take
+// the six texts as they stand. Saving checks that no field is blank and that
+// the name is not another mailbox's; the interval field takes only digits
+// from the keyboard.
+class TFrmOption : public ModalForm {
     Q_OBJECT
 public:
     explicit TFrmOption(QWidget *parent = nullptr);
+
+    // Where the duplicate-name check finds the mailboxes' names: the
+    // Windows-1251 names the main window's table shows, asked at each save.
+    void SetTableNames(std::function<std::vector<std::string>()> names);
+
+    QGroupBox *GroupBox1, *GroupBox2, *GroupBox3;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label8;
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit7;
+    QPushButton *Button1, *Button2;
+
+    void FormShow();
+    void Button1Click();
+    void Button2Click();
+    // The interval field's filter: true for a character that may be typed.
+    bool Edit5KeyPress(QChar key);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool ChecksPass();
+    bool NameTaken() const;
+    bool Refuse(QLineEdit *field, const QString &message);
+
+    // The name as shown (Windows-1251, untrimmed): the mailbox being edited,
+    // "" when a new one is being created.
+    std::string FOriginalName;
+    std::function<std::vector<std::string>()> FTableNames;
 };
