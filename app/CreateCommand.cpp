@@ -61,15 +61,15 @@ void TForm1::ItemCreateNewMailClick()
         }
     }
 
-    mailInfo info;
-    info.password = texts->password;
-    info.user = texts->user;
-    info.namemail = texts->name;
-    info.host = texts->host;
-    info.port = PortFromText(texts->port);
-    info.letter = "0";
-    info.interval = IntervalFromText(texts->interval);
-    info.timeout = kMailTimeoutMs;
+    // Filled in the order of its fields; the numbers' conversion may refuse.
+    const mailInfo info{.password = texts->password,
+                        .user = texts->user,
+                        .namemail = texts->name,
+                        .host = texts->host,
+                        .port = PortFromText(texts->port),
+                        .letter = "0",
+                        .interval = IntervalFromText(texts->interval),
+                        .timeout = kMailTimeoutMs};
 
     IniFile ini = OptionsFileFor(info.namemail);
     WriteOptions(ini, info);
