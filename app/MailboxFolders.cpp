@@ -5,8 +5,6 @@
 
 #include <string_view>
 
-namespace folders {
-
 namespace {
 
 constexpr std::string_view kWildcard = "/*";
@@ -57,5 +55,3 @@ void DeleteFolder(const std::string &pattern, const std::function<void(const std
     else
         report(codepage::Cp1251("Не удален ") + std::to_string(fs::GetLastError()));
 }
-
-}  // namespace folders

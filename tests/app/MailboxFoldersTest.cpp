@@ -114,7 +114,7 @@ protected:
     std::vector<std::string> Delete(const std::string &name) const
     {
         std::vector<std::string> reports;
-        folders::DeleteFolder(Mailbox(name) + "/*", [&](const std::string &message) { reports.push_back(message); });
+        ::DeleteFolder(Mailbox(name) + "/*", [&](const std::string &message) { reports.push_back(message); });
         return reports;
     }
 
@@ -128,7 +128,7 @@ TEST_F(MailboxFoldersTest, MoveTakesAFolderHoldingOnlyItsOptionsFile)
     MakeMailbox("box");
     const Tree before = TreeOf(Mailbox("box"));
 
-    EXPECT_TRUE(folders::MoveFolder(Mailbox("box"), Mailbox("renamed")));
+    EXPECT_TRUE(::MoveFolder(Mailbox("box"), Mailbox("renamed")));
     EXPECT_EQ(TreeOf(Mailbox("renamed")), before);
     EXPECT_FALSE(Exists(Mailbox("box")));
 }
@@ -152,7 +152,7 @@ TEST_F(MailboxFoldersTest, MoveToADestinationThatExistsChangesNothing)
         c.makeDestination();
         const Tree before = TreeOf(dir.File("velmo"));
 
-        EXPECT_FALSE(folders::MoveFolder(Mailbox("box"), Mailbox("taken")));
+        EXPECT_FALSE(::MoveFolder(Mailbox("box"), Mailbox("taken")));
         EXPECT_EQ(TreeOf(dir.File("velmo")), before);
         ExpectOutsideUntouched();
         stdfs::remove_all(dir.File("velmo/box"));
@@ -167,7 +167,7 @@ TEST_F(MailboxFoldersTest, MoveRecreatesAnEmptySubFolderAndRemovesTheSource)
     const Tree before = TreeOf(Mailbox("box"));
     ASSERT_EQ(before.count("empty"), 1u);
 
-    EXPECT_TRUE(folders::MoveFolder(Mailbox("box"), Mailbox("renamed")));
+    EXPECT_TRUE(::MoveFolder(Mailbox("box"), Mailbox("renamed")));
     EXPECT_EQ(TreeOf(Mailbox("renamed")), before);
     EXPECT_FALSE(Exists(Mailbox("box")));
 }
@@ -187,14 +187,14 @@ TEST_F(MailboxFoldersTest, MoveTakesEveryEntryOfTheTree)
     WriteReadOnly("velmo/box/sub/deeper/.both", "b");
     const Tree before = TreeOf(Mailbox("box"));
 
-    EXPECT_TRUE(folders::MoveFolder(Mailbox("box"), Mailbox("renamed")));
+    EXPECT_TRUE(::MoveFolder(Mailbox("box"), Mailbox("renamed")));
     EXPECT_EQ(TreeOf(Mailbox("renamed")), before);
     EXPECT_FALSE(Exists(Mailbox("box")));
 }
 
 TEST_F(MailboxFoldersTest, MoveOfAMissingSourceCreatesTheDestinationAndFails)
 {
-    EXPECT_FALSE(folders::MoveFolder(Mailbox("missing"), Mailbox("renamed")));
+    EXPECT_FALSE(::MoveFolder(Mailbox("missing"), Mailbox("renamed")));
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kFileNotFound);
     EXPECT_TRUE(stdfs::is_directory(Mailbox("renamed")));
     EXPECT_TRUE(stdfs::is_empty(Mailbox("renamed")));
@@ -210,7 +210,7 @@ TEST_F(MailboxFoldersTest, MoveTakesLinksAsLinksAndNeverWhatTheyLeadTo)
     Link("outside/sub", "velmo/box/sub/deep-link");
     const Tree before = TreeOf(Mailbox("box"));
 
-    EXPECT_TRUE(folders::MoveFolder(Mailbox("box"), Mailbox("renamed")));
+    EXPECT_TRUE(::MoveFolder(Mailbox("box"), Mailbox("renamed")));
     EXPECT_EQ(TreeOf(Mailbox("renamed")), before);
     EXPECT_TRUE(stdfs::is_symlink(Mailbox("renamed/to-folder")));
     EXPECT_FALSE(Exists(Mailbox("box")));
@@ -223,7 +223,7 @@ TEST_F(MailboxFoldersTest, MoveDoesNotEnterASourceThatIsALink)
 {
     Link("outside", "velmo/box");
 
-    EXPECT_FALSE(folders::MoveFolder(Mailbox("box"), Mailbox("renamed")));
+    EXPECT_FALSE(::MoveFolder(Mailbox("box"), Mailbox("renamed")));
     EXPECT_TRUE(stdfs::is_symlink(Mailbox("box")));
     EXPECT_TRUE(stdfs::is_empty(Mailbox("renamed")));
     ExpectOutsideUntouched();
@@ -250,7 +250,7 @@ TEST_F(MailboxFoldersTest, DeleteReportsEachFolderDeepestFirst)
         bool operator==(const Report &) const = default;
     };
     std::vector<Report> reports;
-    folders::DeleteFolder(Mailbox("box") + "/*", [&](const std::string &message) {
+    ::DeleteFolder(Mailbox("box") + "/*", [&](const std::string &message) {
         reports.push_back({message, Exists(Mailbox("box/sub")), Exists(Mailbox("box"))});
     });
     EXPECT_EQ(reports, (std::vector<Report>{{kDeleted, false, true}, {kDeleted, false, false}}));
