@@ -61,12 +61,16 @@ uint32_t AttributesOf(const std::string &name, const struct stat &st)
 
 }  // namespace
 
-std::vector<FolderEntry> FindEntries(const std::string &folder, uint32_t mask)
+std::vector<FolderEntry> FindEntries(const std::string &folder, uint32_t mask, FolderLink folderLink)
 {
     std::vector<FolderEntry> entries;
-    DIR *dir = opendir(folder.c_str());
+    const int noFollow = folderLink == FolderLink::kRefuse ? O_NOFOLLOW : 0;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
+    DIR *dir = fd < 0 ? nullptr : fdopendir(fd);
     if (dir == nullptr) {
         FailFromErrno();
+        if (fd >= 0)
+            close(fd);
         return entries;
     }
 
@@ -107,7 +111,7 @@ std::string GetCurrentDir()
 bool FileExists(const std::string &path)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool CreateDirectory(const std::string &path)

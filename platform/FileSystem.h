@@ -47,16 +47,25 @@ struct FolderEntry {
     uint32_t attributes;  // the whole attribute word
 };
 
+// What FindEntries does when the folder's own path is a symbolic link.
+enum class FolderLink {
+    kFollow,  // lists the folder the link leads to
+    kRefuse,  // lists nothing, as for a file (kPathNotFound): for walks that
+              // move or delete what they list and must never leave the tree
+};
+
 // Lists the entries of folder, "." and ".." included, in byte order of their
 // names. An entry is listed unless it carries one of the hidden, system,
 // volume-label or directory bits that mask lacks. A missing folder lists nothing
-// (and leaves its error number for GetLastError()). Links are never followed:
-// a symbolic link carries kSymlink (plus kHidden by its name) and nothing else.
-// Fifos, sockets and devices carry kSystem.
-std::vector<FolderEntry> FindEntries(const std::string &folder, uint32_t mask);
+// (and leaves its error number for GetLastError()). Links in the folder are
+// never followed: a symbolic link carries kSymlink (plus kHidden by its name)
+// and nothing else. Fifos, sockets and devices carry kSystem.
+std::vector<FolderEntry> FindEntries(const std::string &folder, uint32_t mask,
+                                     FolderLink folderLink = FolderLink::kFollow);
 
 std::string GetCurrentDir();
-// An existing file, not a folder. A symbolic link counts when it leads to a file.
+// An existing regular file. A symbolic link never counts, whatever it leads to;
+// neither does a folder, fifo, socket or device.
 bool FileExists(const std::string &path);
 
 // Each returns false on failure and leaves the Windows error number for

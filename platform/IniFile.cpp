@@ -163,26 +163,51 @@ std::string WithValue(std::string_view bytes, const std::string &section, const 
     return JoinLines(lines);
 }
 
-// The whole file, or nullopt when it cannot be read.
-std::optional<std::string> ReadFile(const std::string &path)
+// Appends the rest of an open file to bytes; false when a read fails.
+bool ReadAll(int fd, std::string &bytes)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::string bytes;
     char buffer[8192];
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            close(fd);
-            if (n < 0)
-                return std::nullopt;
-            return bytes;
-        }
+        if (n <= 0)
+            return n == 0;
         bytes.append(buffer, static_cast<size_t>(n));
     }
+}
+
+struct RegularFile {
+    std::string bytes;
+    mode_t mode;
+};
+
+// The bytes and mode of the regular file at path. Opening never blocks (a fifo
+// would wait for a writer) and never follows a symbolic link (a link to
+// /dev/zero would read without end). nullopt for anything else or when it
+// cannot be read; errno is then ENOENT only when nothing stands at path.
+std::optional<RegularFile> ReadRegularFile(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<RegularFile> file;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        file = RegularFile{{}, st.st_mode};
+        if (!ReadAll(fd, file->bytes))
+            file.reset();
+    }
+    close(fd);
+    if (!file)
+        errno = EINVAL;
+    return file;
+}
+
+// A section, key or value holding one of these would add a line of its own.
+bool HoldsLineBreak(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -255,10 +280,10 @@ IniFile::IniFile(std::string path, bool privateFile) : FPath(std::move(path)), F
 std::string IniFile::ReadString(const std::string &section, const std::string &key,
                                 const std::string &defaultValue) const
 {
-    const auto bytes = ReadFile(FPath);
-    if (!bytes)
+    const auto file = ReadRegularFile(FPath);
+    if (!file)
         return defaultValue;
-    const std::vector<Line> lines = SplitLines(*bytes);
+    const std::vector<Line> lines = SplitLines(file->bytes);
     const Location where = Locate(lines, section, key);
     if (!where.key)
         return defaultValue;
@@ -283,34 +308,30 @@ bool IniFile::ReadBool(const std::string &section, const std::string &key, bool 
 void IniFile::WriteString(const std::string &section, const std::string &key, const std::string &value)
 {
     const std::runtime_error refused("Unable to write to " + FPath);
+    if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value))
+        throw refused;
 
-    // A file whose owner may not write is refused like a read-only file on
-    // Windows, although a rename could replace it. The mode bits decide, not
-    // access(), which says yes to root for every file.
-    struct stat st;
-    const bool exists = stat(FPath.c_str(), &st) == 0;
+    // Only a regular file is rewritten: a symbolic link (whatever it leads to),
+    // fifo, device or folder at the path is refused, never written through or
+    // replaced. A file whose owner may not write is refused like a read-only
+    // file on Windows, although a rename could replace it. The mode bits
+    // decide, not access(), which says yes to root for every file.
+    const auto old = ReadRegularFile(FPath);
+    const bool exists = old.has_value();
     if (!exists && errno != ENOENT)
         throw refused;
-    if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
+    if (exists && (old->mode & S_IWUSR) == 0)
         throw refused;
-
-    std::string bytes;
-    if (exists) {
-        auto old = ReadFile(FPath);
-        if (!old)
-            throw refused;
-        bytes = std::move(*old);
-    }
 
     // An existing file keeps its mode; a new options file is for its owner alone.
     const mode_t createMode = exists || FPrivate ? 0600 : 0666;
     std::optional<mode_t> chmodTo;
     if (exists)
-        chmodTo = st.st_mode & 07777;
+        chmodTo = old->mode & 07777;
     else if (FPrivate)
         chmodTo = 0600;
 
-    if (!ReplaceFile(FPath, WithValue(bytes, section, key, value), createMode, chmodTo))
+    if (!ReplaceFile(FPath, WithValue(exists ? old->bytes : "", section, key, value), createMode, chmodTo))
         throw refused;
 }
 

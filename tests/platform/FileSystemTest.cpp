@@ -17,10 +17,10 @@ namespace {
 
 using Listing = std::vector<std::pair<std::string, uint32_t>>;
 
-Listing ListEntries(const std::string &folder, uint32_t mask)
+Listing ListEntries(const std::string &folder, uint32_t mask, fs::FolderLink folderLink = fs::FolderLink::kFollow)
 {
     Listing result;
-    for (const fs::FolderEntry &entry : fs::FindEntries(folder, mask))
+    for (const fs::FolderEntry &entry : fs::FindEntries(folder, mask, folderLink))
         result.emplace_back(entry.name, entry.attributes);
     return result;
 }
@@ -80,22 +80,44 @@ TEST_F(FileSystemTest, FindEntriesOfAMissingFolderListsNothing)
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kPathNotFound);
 }
 
+// A folder path that is itself a link: listed through the link, unless the
+// caller refuses that; links below the folder are never followed either way.
+TEST_F(FileSystemTest, FindEntriesEntersALinkedFolderOnlyWhenAllowed)
+{
+    MakeFolder("real");
+    dir.Write("real/file", "x");
+    ASSERT_EQ(symlink("real", dir.File("linked").c_str()), 0);
+    const Listing content = {{".", 0x10}, {"..", 0x10}, {"file", 0x20}};
+
+    EXPECT_EQ(ListEntries(dir.File("linked"), fs::attr::kAnyFile), content);
+    EXPECT_EQ(ListEntries(dir.File("real"), fs::attr::kAnyFile), content);
+
+    constexpr fs::FolderLink kRefuse = fs::FolderLink::kRefuse;
+    EXPECT_EQ(ListEntries(dir.File("real"), fs::attr::kAnyFile, kRefuse), content);
+    EXPECT_TRUE(ListEntries(dir.File("linked"), fs::attr::kAnyFile, kRefuse).empty());
+    EXPECT_EQ(fs::GetLastError(), fs::winerr::kPathNotFound);
+    EXPECT_TRUE(ListEntries(dir.File("missing"), fs::attr::kAnyFile, kRefuse).empty());
+    EXPECT_EQ(fs::GetLastError(), fs::winerr::kFileNotFound);
+}
+
 TEST_F(FileSystemTest, GetCurrentDirIsTheProcessDirectory)
 {
     EXPECT_EQ(fs::GetCurrentDir(), std::filesystem::current_path().string());
 }
 
-TEST_F(FileSystemTest, FileExistsOnlyForFiles)
+TEST_F(FileSystemTest, FileExistsOnlyForRegularFilesNeverThroughALink)
 {
     dir.Write("file", "x");
     MakeFolder("folder");
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
     ASSERT_EQ(symlink("file", dir.File("to-file").c_str()), 0);
     ASSERT_EQ(symlink("folder", dir.File("to-folder").c_str()), 0);
     ASSERT_EQ(symlink("missing", dir.File("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.File("to-device").c_str()), 0);
 
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"file", true},       {"folder", false},  {"missing", false},
-        {"to-file", true},    {"to-folder", false}, {"dangling", false},
+        {"file", true},     {"folder", false},    {"missing", false},  {"fifo", false},
+        {"to-file", false}, {"to-folder", false}, {"dangling", false}, {"to-device", false},
     };
     for (const auto &[name, exists] : cases)
         EXPECT_EQ(fs::FileExists(dir.File(name)), exists) << name;

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "tests/platform/ChildProcessRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,12 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -321,6 +324,86 @@ TEST_F(IniFileTest, FileWhoseOwnerMayNotWriteIsRefusedAndStaysAsItWas)
         EXPECT_EQ(ModeOf(options), mode);
         EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
         ASSERT_EQ(chmod(options.c_str(), 0644), 0);
+    }
+}
+
+TEST_F(IniFileTest, SectionKeyOrValueHoldingALineBreakIsRefused)
+{
+    const std::string before = "[user]\r\nhost=h\r\n";
+    const char *const parts[] = {"section", "key", "value"};
+    for (const char byte : {'\r', '\n', '\0'}) {
+        const std::string broken = std::string("user") + byte + "[evil]";
+        for (int part = 0; part < 3; ++part) {
+            SCOPED_TRACE(std::string(parts[part]) + " holding byte " + std::to_string(byte));
+            dir.Write("options.velmo", before);
+            IniFile ini(options, true);
+            EXPECT_EQ(Refusal([&] {
+                          ini.WriteString(part == 0 ? broken : "user", part == 1 ? broken : "host",
+                                          part == 2 ? broken : "x");
+                      }),
+                      "Unable to write to " + options);
+            EXPECT_EQ(dir.Read("options.velmo"), before);
+            EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
+        }
+    }
+
+    // Nor is a missing file created by such a write.
+    const std::string fresh = dir.File("globaloptions.velmo");
+    EXPECT_EQ(Refusal([&] { IniFile(fresh).WriteString("interface", "taskbar", "1\n[user]"); }),
+              "Unable to write to " + fresh);
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
+}
+
+// Only a regular file is a settings file. A fifo would block the reader until
+// some writer came; a link to /dev/zero would read until memory ran out; a link
+// to a file elsewhere would let a write reach outside the folder or replace
+// the link. Each reads as a missing file and each write is refused, leaving it
+// as it was. The read and write run in a child process with bounded memory and
+// a bounded wait, so a fault fails the test instead of hanging it.
+TEST_F(IniFileTest, PathThatIsNoRegularFileReadsAsMissingAndIsNeverWritten)
+{
+    TempDir elsewhere;
+    const std::string outsideBytes = "[user]\r\nhost=outside\r\nport=995\r\n";
+    elsewhere.Write("options.velmo", outsideBytes);
+
+    struct Case {
+        const char *what;
+        std::function<int()> make;  // 0 on success, as the system calls
+    };
+    const std::vector<Case> cases = {
+        {"a fifo", [&] { return mkfifo(options.c_str(), 0600); }},
+        {"a link to /dev/zero", [&] { return symlink("/dev/zero", options.c_str()); }},
+        {"a link to a file outside the folder",
+         [&] { return symlink(elsewhere.File("options.velmo").c_str(), options.c_str()); }},
+        {"a dangling link", [&] { return symlink(elsewhere.File("none.velmo").c_str(), options.c_str()); }},
+    };
+    constexpr size_t kMemoryHeadroom = 256u << 20;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.make(), 0);
+        struct stat before {};
+        ASSERT_EQ(lstat(options.c_str(), &before), 0);
+
+        const auto answer = RunInChildProcess(
+            [&] {
+                IniFile ini(options, true);
+                std::string answer = ini.ReadString("user", "host", "default");
+                answer += "|" + std::to_string(ini.ReadInteger("user", "port", 110));
+                answer += "|" + Refusal([&] { ini.WriteString("user", "host", "h"); });
+                return answer;
+            },
+            kMemoryHeadroom);
+        EXPECT_EQ(answer, "default|110|Unable to write to " + options);
+
+        // The very fifo or link still stands there.
+        struct stat after {};
+        ASSERT_EQ(lstat(options.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
+        EXPECT_EQ(NamesIn(elsewhere.Path()), std::vector<std::string>{"options.velmo"});
+        EXPECT_EQ(elsewhere.Read("options.velmo"), outsideBytes);
+        ASSERT_EQ(unlink(options.c_str()), 0);
     }
 }
 
