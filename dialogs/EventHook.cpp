@@ -47,7 +47,7 @@ QString TypedText(const QKeyEvent &event)
     if ((modifiers & Qt::ControlModifier) && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
         return QChar(event.key() - Qt::Key_A + 1);
     if (event.key() == Qt::Key_Backspace)
-        return QChar(u'\b');
+        return QChar(modifiers & Qt::ControlModifier ? u'\x7f' : u'\b');
     return event.text();
 }
 

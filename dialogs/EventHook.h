@@ -21,9 +21,9 @@ void OnClick(QWidget *widget, std::function<void()> handler);
 // `handler` sees every character typed into the widget and returns false to
 // discard it before it reaches the widget (a key press whose text holds a
 // discarded character is dropped whole). A typed character is what a key
-// press types, Control with a letter typing its control character (Ctrl+V is
-// 0x16), Backspace typing 8. Keys that type nothing (arrows, Delete) and the
-// keys a dialog takes for itself (Tab, Enter, Escape) pass unseen, and so
-// does text that reaches the widget another way, such as a paste through its
-// context menu.
+// press types, Control with a letter typing its control character (Ctrl+V
+// is 0x16), Backspace typing 8 (127 with Control). Keys that type nothing
+// (arrows, Delete) and the keys a dialog takes for itself (Tab, Enter,
+// Escape) pass unseen, and so does text that reaches the widget another way,
+// such as a paste through its context menu.
 void OnCharTyped(QWidget *widget, std::function<bool(QChar)> handler);
