@@ -67,7 +67,7 @@ void TForm1::ItemCreateNewMailClick()
                         .namemail = texts->name,
                         .host = texts->host,
                         .port = PortFromText(texts->port),
-                        .letter = "0",
+                        .letter = kNothingMarked,
                         .interval = IntervalFromText(texts->interval),
                         .timeout = kMailTimeoutMs};
 

@@ -48,7 +48,7 @@ void TForm1::ItemOptionMailClick()
     info.port = port;
     bool accountChanged = false;
     if (texts->user != info.user) {
-        info.letter = "0";
+        info.letter = kNothingMarked;
         entry.state = CheckState::kChecked;
         StringGrid1->SetCells(kLettersColumn, entry.row, "0");
         StringGrid1->SetCells(kNewLettersColumn, entry.row, "0");

@@ -9,6 +9,9 @@
 class IniFile;
 class TFrmOption;
 
+// The letter of a mailbox whose letters were never marked as read.
+inline const std::string kNothingMarked = "0";
+
 // The six texts of the mailbox settings dialog as the core's Windows-1251
 // bytes, and their conversion into a mailbox's settings; shared by the create
 // and the edit command.
