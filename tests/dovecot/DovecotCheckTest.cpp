@@ -41,8 +41,8 @@ protected:
 
     static std::string UidOf(const std::string &user, int messageNumber)
     {
-        Pop3Probe Probe(server->Port(), user, kPassword);
-        return probe.uid(messageNumber);
+        Pop3Probe probe(server->Port(), user, kPassword);
+        return probe.Uid(messageNumber);
     }
 
     static inline std::unique_ptr<DovecotServer> server;
@@ -129,21 +129,21 @@ TEST_F(DovecotCheck, ServerNumbersLettersInDeliveryOrder)
 {
     constexpr int kLetters = 40;
     MailboxWith("ordered", kLetters);
-    Pop3Probe Probe(server->Port(), "ordered", kPassword);
+    Pop3Probe probe(server->Port(), "ordered", kPassword);
     const std::string subject = "\nSubject: Letter ";
 
     long previousNumber = -1;
     std::string previousUid;
     for (int n = 1; n <= kLetters; ++n) {
         SCOPED_TRACE("message " + std::to_string(n));
-        const std::string headers = probe.command("TOP " + std::to_string(n) + " 0", true);
+        const std::string headers = probe.Command("TOP " + std::to_string(n) + " 0", true);
         const size_t at = headers.find(subject);
         ASSERT_NE(at, std::string::npos) << headers;
         const long number = std::stol(headers.substr(at + subject.size()));
         EXPECT_GT(number, previousNumber);
         previousNumber = number;
 
-        const std::string uid = probe.uid(n);
+        const std::string uid = probe.Uid(n);
         EXPECT_LT(previousUid, uid);  // std::string compares as unsigned bytes
         previousUid = uid;
     }

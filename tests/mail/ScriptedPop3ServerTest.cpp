@@ -36,8 +36,8 @@ public:
     }
     ~RawClient() { ::close(FFd); }
 
-    bool connected() const { return FConnected; }
-    void send(const std::string &bytes) { ASSERT_EQ(::send(FFd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    bool Connected() const { return FConnected; }
+    void Send(const std::string &bytes) { ASSERT_EQ(::send(FFd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
     // One recv(): the bytes, or "<eof>" / "<errno N>".
     std::string ReceiveOnce()
     {
@@ -66,15 +66,15 @@ TEST(ScriptedPop3Server, AnswersEachCommandLineWithTheNextActionAndRecordsEveryB
 {
     S server({S::Reply("+OK hello\r\n"), S::Reply("+OK user\r\n"), S::Reply("+OK pass\r\n")});
     RawClient client(server.Address(), server.Port());
-    ASSERT_TRUE(client.connected());
-    EXPECT_EQ(client.receiveOnce(), "+OK hello\r\n");
-    client.send("USER a\r\n");
-    EXPECT_EQ(client.receiveOnce(), "+OK user\r\n");
-    client.send("PASS b\r\n");
-    EXPECT_EQ(client.receiveOnce(), "+OK pass\r\n");
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(client.ReceiveOnce(), "+OK hello\r\n");
+    client.Send("USER a\r\n");
+    EXPECT_EQ(client.ReceiveOnce(), "+OK user\r\n");
+    client.Send("PASS b\r\n");
+    EXPECT_EQ(client.ReceiveOnce(), "+OK pass\r\n");
     // The script is used up: one more line closes the connection in good order.
-    client.send("STAT\r\n");
-    EXPECT_EQ(client.receiveOnce(), "<eof>");
+    client.Send("STAT\r\n");
+    EXPECT_EQ(client.ReceiveOnce(), "<eof>");
     EXPECT_EQ(server.Received(0), "USER a\r\nPASS b\r\nSTAT\r\n");
     EXPECT_EQ(server.ConnectionCount(), 1u);
 }
@@ -83,11 +83,11 @@ TEST(ScriptedPop3Server, TakesLinesThatArriveTogetherOneByOne)
 {
     S server({S::Reply("+OK\r\n"), S::Reply("1\r\n"), S::Reply("2\r\n"), S::Silence()});
     RawClient client(server.Address(), server.Port());
-    EXPECT_EQ(client.receiveOnce(), "+OK\r\n");
-    client.send("A\r\nB\r\n");
+    EXPECT_EQ(client.ReceiveOnce(), "+OK\r\n");
+    client.Send("A\r\nB\r\n");
     std::string both;
     while (both.size() < 6)
-        both += client.receiveOnce();
+        both += client.ReceiveOnce();
     EXPECT_EQ(both, "1\r\n2\r\n");
 }
 
@@ -95,23 +95,23 @@ TEST(ScriptedPop3Server, SplitSendsThePiecesApart)
 {
     S server({S::Split({"+O", "K split\r\n"}, 300ms)});
     RawClient client(server.Address(), server.Port());
-    EXPECT_EQ(client.receiveOnce(), "+O");
-    EXPECT_EQ(client.receiveOnce(), "K split\r\n");
+    EXPECT_EQ(client.ReceiveOnce(), "+O");
+    EXPECT_EQ(client.ReceiveOnce(), "K split\r\n");
 }
 
 TEST(ScriptedPop3Server, CloseIsOrderlyAndResetIsAbortive)
 {
     S closing({S::Reply("+OK\r\n"), S::Close()});
     RawClient first(closing.Address(), closing.Port());
-    EXPECT_EQ(first.receiveOnce(), "+OK\r\n");
-    first.send("USER x\r\n");
-    EXPECT_EQ(first.receiveOnce(), "<eof>");
+    EXPECT_EQ(first.ReceiveOnce(), "+OK\r\n");
+    first.Send("USER x\r\n");
+    EXPECT_EQ(first.ReceiveOnce(), "<eof>");
 
     S resetting({S::Reply("+OK\r\n"), S::Reset()});
     RawClient second(resetting.Address(), resetting.Port());
-    EXPECT_EQ(second.receiveOnce(), "+OK\r\n");
-    second.send("USER x\r\n");
-    EXPECT_EQ(second.receiveOnce(), "<errno " + std::to_string(ECONNRESET) + ">");
+    EXPECT_EQ(second.ReceiveOnce(), "+OK\r\n");
+    second.Send("USER x\r\n");
+    EXPECT_EQ(second.ReceiveOnce(), "<errno " + std::to_string(ECONNRESET) + ">");
 }
 
 TEST(ScriptedPop3Server, QueuedScriptsGoFirstThenTheDefaultScriptEachTime)
@@ -121,11 +121,11 @@ TEST(ScriptedPop3Server, QueuedScriptsGoFirstThenTheDefaultScriptEachTime)
     server.QueueScript({S::Reply("+OK two\r\n")});
     for (const char *expected : {"+OK one\r\n", "+OK two\r\n", "+OK default\r\n"}) {
         RawClient client(server.Address(), server.Port());
-        EXPECT_EQ(client.receiveOnce(), expected);
+        EXPECT_EQ(client.ReceiveOnce(), expected);
     }
     server.SetScript({S::Reply("+OK changed\r\n")});
     RawClient client(server.Address(), server.Port());
-    EXPECT_EQ(client.receiveOnce(), "+OK changed\r\n");
+    EXPECT_EQ(client.ReceiveOnce(), "+OK changed\r\n");
     EXPECT_EQ(server.ConnectionCount(), 4u);
 }
 
@@ -134,8 +134,8 @@ TEST(ScriptedPop3Server, ListensOnTheAddressItIsGiven)
     S server({S::Reply("+OK two\r\n")}, "127.0.0.2");
     EXPECT_EQ(server.Address(), "127.0.0.2");
     RawClient client("127.0.0.2", server.Port());
-    ASSERT_TRUE(client.connected());
-    EXPECT_EQ(client.receiveOnce(), "+OK two\r\n");
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(client.ReceiveOnce(), "+OK two\r\n");
 }
 
 TEST(ScriptedPop3Server, ConnectionsEndWhenTheClientCloses)
@@ -145,8 +145,8 @@ TEST(ScriptedPop3Server, ConnectionsEndWhenTheClientCloses)
         RawClient a(server.Address(), server.Port());
         RawClient b(server.Address(), server.Port());
         ASSERT_TRUE(server.WaitForConnections(2, 10s));
-        EXPECT_EQ(a.receiveOnce(), "+OK\r\n");
-        EXPECT_EQ(b.receiveOnce(), "+OK\r\n");
+        EXPECT_EQ(a.ReceiveOnce(), "+OK\r\n");
+        EXPECT_EQ(b.ReceiveOnce(), "+OK\r\n");
     }
     EXPECT_TRUE(server.WaitUntilIdle(10s));
     EXPECT_EQ(server.OpenConnections(), 0u);
@@ -159,14 +159,14 @@ TEST(ScriptedPop3Server, StopEndsSilenceAndAClientThatNeverReads)
     S server({S::Reply(std::string(8 << 20, 'x'))});
     server.QueueScript({S::Reply("+OK\r\n"), S::Silence()});
     RawClient silent(server.Address(), server.Port());
-    EXPECT_EQ(silent.receiveOnce(), "+OK\r\n");
-    silent.send("USER x\r\n");
+    EXPECT_EQ(silent.ReceiveOnce(), "+OK\r\n");
+    silent.Send("USER x\r\n");
     RawClient stuffed(server.Address(), server.Port());
     ASSERT_TRUE(server.WaitForConnections(2, 10s));
-    server.stop();  // returns: a hang here is the failure
+    server.Stop();  // returns: a hang here is the failure
     EXPECT_EQ(server.OpenConnections(), 0u);
     EXPECT_EQ(server.Received(0), "USER x\r\n");
-    server.stop();  // a second stop does nothing
+    server.Stop();  // a second stop does nothing
 }
 
 }  // namespace
