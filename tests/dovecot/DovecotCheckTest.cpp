@@ -1,9 +1,11 @@
 // Checks of real maildrops on a private Dovecot POP3 server, run step by step as
 // a mailbox's check thread runs them.
 #include "mail/Pop3.h"
+#include "mail/Pop3Check.h"
+#include "mail/ResultCodes.h"
 #include "tests/dovecot/Pop3Probe.h"
+#include "tests/support/TestMailbox.h"
 #include "tests/support/dovecot/DovecotServer.h"
-#include "tests/support/dovecot/Pop3Check.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,11 @@ protected:
     {
         server->AddUser(user, kPassword);
         server->Deliver(user, count);
-        return DovecotMailbox(server->Port(), user, kPassword);
+        mailInfo info = TestMailbox(server->Port());
+        info.user = user;
+        info.password = kPassword;
+        info.namemail = user;
+        return info;
     }
 
     static std::string UidOf(const std::string &user, int messageNumber)
