@@ -8,8 +8,9 @@
 // the runs: wall time of the check, round trips per second, and the client's own
 // CPU time per round trip; then the ratios ours / poplib.
 #include "mail/Pop3.h"
+#include "mail/Pop3Check.h"
+#include "tests/support/TestMailbox.h"
 #include "tests/support/dovecot/DovecotServer.h"
-#include "tests/support/dovecot/Pop3Check.h"
 #include "tests/support/dovecot/RunProgram.h"
 
 #include <algorithm>
@@ -128,7 +129,9 @@ int main(int argc, char **argv)
             const std::string user = "bench" + std::to_string(letters);
             server.AddUser(user, kPassword);
             server.Deliver(user, letters);
-            const mailInfo mailbox = DovecotMailbox(server.Port(), user, kPassword);
+            mailInfo mailbox = TestMailbox(server.Port());
+            mailbox.user = user;
+            mailbox.password = kPassword;
 
             // The server builds its index of the maildrop at the first login; keep that out.
             OursOnce(mailbox, letters);

@@ -1,6 +1,9 @@
 #include "check/UnitMailThread.h"
 
 #include "check/NewestFirst.h"
+#include "check/StatusText.h"
+#include "mail/Pop3Check.h"
+#include "mail/ResultCodes.h"
 
 #include <stdexcept>
 #include <system_error>
@@ -11,16 +14,6 @@ namespace {
 
 std::atomic<uint32_t> gNextThreadId{1};
 std::atomic<int> gLiveCount{0};
-
-// Status texts in Windows-1251.
-const std::string kChecked = "\xCF\xF0\xEE\xE2\xE5\xF0\xE5\xED";  // "Проверен"
-const std::string kError = "\xCE\xF8\xE8\xE1\xEA\xE0: ";           // "Ошибка: "
-const std::string kChecking = "\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0";  // "Проверка"
-
-// One check: these steps in order, up to the first that does not return 0.
-using CheckStep = int32_t (TPOP3::*)();
-constexpr CheckStep kCheckSteps[] = {&TPOP3::Connect, &TPOP3::User, &TPOP3::Pass, &TPOP3::Stat,
-                                     &TPOP3::Quit};
 
 constexpr uint32_t kStepMs = 1000;  // what one step of the wait counts for
 
@@ -78,7 +71,7 @@ void MailThread::Execute()
         if (!Wait())
             return;
         ReadCounts();
-        FStatus = kChecking;
+        FStatus = statustext::Checking();
         SyncRow();
         if (FStopped)
             return;
@@ -98,11 +91,7 @@ bool MailThread::BeginCheck()
 // the row during a check shows the step reached so far.
 void MailThread::CheckMail()
 {
-    for (CheckStep step : kCheckSteps) {
-        FLastCode = (FPop.*step)();
-        if (FLastCode != 0)
-            return;
-    }
+    RunPop3Check(FPop, [this](int32_t code) { FLastCode = code; });
 }
 
 void MailThread::TakeResult()
@@ -112,21 +101,21 @@ void MailThread::TakeResult()
     FNewCount = FPop.NewCount();
     FCount = FPop.LetterCount();
     const int32_t code = FLastCode;
-    if (code == 0) {
-        FStatus = kChecked;
-        FState = 0;
+    if (code == pop3code::kOk) {
+        FStatus = statustext::Checked();
+        FState = CheckState::kChecked;
     } else {
-        FStatus = kError + std::to_string(code);
-        FState = 1;
+        FStatus = statustext::Failed(code);
+        FState = CheckState::kFailed;
     }
     // New letters mean the walk found the newest letter new and took its id.
     if (FNewCount > 0)
         FNewestUidStale = false;
-    if (FNewCount > 0 && code == 0) {
+    if (FNewCount > 0 && code == pop3code::kOk) {
         // Settings applied during this check are newer than the session's.
         if (!FPendingSession)
             FInfo = FPop.GetSettings();
-        FState = 2;
+        FState = CheckState::kNewLetters;
     }
 }
 
@@ -177,7 +166,9 @@ bool MailThread::HandOver(std::function<void()> work)
 
 bool MailThread::SyncState()
 {
-    return HandOver([sink = FSink, id = FThreadId, state = FState] { sink->SyncState(id, state); });
+    return HandOver([sink = FSink, id = FThreadId, state = static_cast<int32_t>(FState)] {
+        sink->SyncState(id, state);
+    });
 }
 
 bool MailThread::SyncRow()

@@ -110,5 +110,5 @@ private:
     std::string FStatus;
     int32_t FNewCount = 0;
     int32_t FCount = 0;
-    int32_t FState = 0;
+    CheckState FState = CheckState::kChecked;
 };

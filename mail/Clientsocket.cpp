@@ -1,8 +1,11 @@
 #include "mail/Clientsocket.h"
 
+#include "mail/ResultCodes.h"
 #include "mail/WsaError.h"
 
+#include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -16,16 +19,16 @@ const char kNothingReceived[] = "0";
 TClientSocks::~TClientSocks()
 {
     std::lock_guard lock(FSocketLock);
-    if (FSocket >= 0)
-        ::close(FSocket);
+    CloseSocket();
 }
 
 bool TClientSocks::Connect(int32_t port, const char *host, int32_t timeoutMs)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking until the connection stands: see WaitConnected.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const int socketError = errno;
     if (!AdoptSocket(fd))
-        return Fail(kAborted);
+        return Fail(wsa::kInterrupted);
     if (fd < 0)
         return FailFromErrno(socketError);
 
@@ -48,17 +51,43 @@ bool TClientSocks::Connect(int32_t port, const char *host, int32_t timeoutMs)
         // The thread's last error takes the resolver's number, as with
         // gethostbyname(); the check itself reports 102.
         wsa::SetLastError(wsa::FromResolver(resolved, errno));
-        FError = kHostNotResolved;
+        FError = pop3code::kHostNotResolved;
         return false;
     }
     FAddress.sin_addr = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr;
     ::freeaddrinfo(found);
 
-    // Abort() cannot cut short a connect that has not begun (shutdown() of an
-    // unconnected socket does nothing), so look once more right before it.
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&FAddress), sizeof FAddress) != 0
+        && errno != EINPROGRESS)
+        return FailFromErrno(errno);
+    return WaitConnected(fd);
+}
+
+// The attempt has begun (or is over), so from now on Abort()'s shutdown() cuts
+// it; before, a shutdown() of the unconnected socket did nothing. One look at
+// the flag, under the lock Abort() takes, closes that window. Then waits for
+// the outcome as long as the system's connect time-out and makes the socket
+// blocking again.
+bool TClientSocks::WaitConnected(int fd)
+{
     if (Aborted())
-        return Fail(kAborted);
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&FAddress), sizeof FAddress) != 0)
+        return Fail(wsa::kInterrupted);
+    pollfd entry{fd, POLLOUT, 0};
+    int ready;
+    while ((ready = ::poll(&entry, 1, -1)) < 0 && errno == EINTR) {
+    }
+    if (ready < 0)
+        return FailFromErrno(errno);
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return FailFromErrno(errno);
+    if (error != 0)
+        return FailFromErrno(error);
+    if (Aborted())
+        return Fail(wsa::kInterrupted);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return FailFromErrno(errno);
     return true;
 }
@@ -87,10 +116,16 @@ const char *TClientSocks::ReceiveData()
     if (received < 0)
         FailFromErrno(errno);
     else if (Aborted())  // Abort()'s shutdown looks like an orderly close
-        Fail(kAborted);
+        Fail(wsa::kInterrupted);
     else
         FError = wsa::LastError();
     return kNothingReceived;
+}
+
+void TClientSocks::Close()
+{
+    std::lock_guard lock(FSocketLock);
+    CloseSocket();
 }
 
 void TClientSocks::Abort()
@@ -106,9 +141,7 @@ void TClientSocks::Abort()
 bool TClientSocks::AdoptSocket(int fd)
 {
     std::lock_guard lock(FSocketLock);
-    if (FSocket >= 0)
-        ::close(FSocket);
-    FSocket = -1;
+    CloseSocket();
     if (FAborted) {
         if (fd >= 0)
             ::close(fd);
@@ -116,6 +149,14 @@ bool TClientSocks::AdoptSocket(int fd)
     }
     FSocket = fd;
     return true;
+}
+
+// Under FSocketLock.
+void TClientSocks::CloseSocket()
+{
+    if (FSocket >= 0)
+        ::close(FSocket);
+    FSocket = -1;
 }
 
 bool TClientSocks::Aborted()
@@ -133,5 +174,5 @@ bool TClientSocks::Fail(int32_t error)
 
 bool TClientSocks::FailFromErrno(int error)
 {
-    return Fail(Aborted() ? kAborted : wsa::FromErrno(error));
+    return Fail(Aborted() ? wsa::kInterrupted : wsa::FromErrno(error));
 }

@@ -7,16 +7,13 @@
 
 // A small blocking TCP client (IPv4) with a receive time-out. One object serves
 // every check of one mailbox: each Connect makes a new socket and closes the one
-// of the previous check; the destructor closes the last one. Failures are kept
-// as Windows Sockets error numbers (or 102 for a host that does not resolve)
-// and read with ErrorCode(); a success leaves the number of the last failure.
+// of the previous check; Close and the destructor close it too. Failures are
+// kept as Windows Sockets error numbers (or pop3code::kHostNotResolved for a
+// host that does not resolve) and read with ErrorCode(); a success leaves the
+// number of the last failure.
 class TClientSocks {
 public:
     static constexpr int kReceiveBufferSize = 100;
-    static constexpr int32_t kHostNotResolved = 102;
-    // The failure of every call cut short by Abort() and of every Connect after
-    // it: WSAEINTR, "a blocking call was interrupted".
-    static constexpr int32_t kAborted = 10004;
 
     TClientSocks() = default;
     ~TClientSocks();
@@ -25,8 +22,9 @@ public:
 
     // Makes a socket with a receive time-out of timeoutMs milliseconds (read
     // as an unsigned number, 0 = none), resolves host (IPv4 only) and connects
-    // to the low 16 bits of port. A host that does not resolve fails with 102
-    // before any connection attempt; a null host is an empty text.
+    // to the low 16 bits of port, waiting as long as the system's connect
+    // time-out. A host that does not resolve fails with 102 before any
+    // connection attempt; a null host is an empty text.
     bool Connect(int32_t port, const char *host, int32_t timeoutMs);
     // One send of length bytes; a partial send counts as sent.
     bool SendData(const char *data, int32_t length);
@@ -38,14 +36,19 @@ public:
     const char *ReceiveData();
     int32_t ReceivedLength() const { return FReceived; }
     int32_t ErrorCode() const { return FError; }
+    // Closes the current socket, if any; later sends and receives fail.
+    void Close();
 
-    // Cuts a blocking call of the owning thread short, from any thread: the
-    // socket is shut down, so a pending connect/recv returns at once, and every
-    // later Connect fails. Used when a mailbox's checks are stopped for good.
+    // Cuts a blocking call of the owning thread short, from any thread, be it
+    // under way or about to begin: the socket is shut down, so a pending
+    // connect/recv returns at once, and every later Connect fails. Such calls
+    // fail with wsa::kInterrupted. Used when a mailbox's checks stop for good.
     void Abort();
 
 private:
     bool AdoptSocket(int fd);
+    bool WaitConnected(int fd);
+    void CloseSocket();
     bool Aborted();
     bool Fail(int32_t error);
     bool FailFromErrno(int error);

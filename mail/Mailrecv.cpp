@@ -1,6 +1,15 @@
 #include "mail/Mailrecv.h"
 
-#include <cstring>
+#include <string_view>
+
+namespace {
+
+// A reply's text ends at the first of these bytes: a server cannot slip a
+// second line into a reply (a unique id holding "\r\nnamemail=..." would end
+// up in the options file).
+constexpr std::string_view kReplyEnd("\0\r\n", 3);
+
+}  // namespace
 
 void TMailPOP3::SetSettings(const mailInfo &info)
 {
@@ -23,12 +32,18 @@ std::string TMailPOP3::ReceiveText()
     const int32_t length = FClient.ReceivedLength();
     if (length <= 0)
         return "0";
-    return std::string(bytes, ::strnlen(bytes, static_cast<size_t>(length)));
+    const std::string_view received(bytes, static_cast<size_t>(length));
+    return std::string(received.substr(0, received.find_first_of(kReplyEnd)));
 }
 
 int32_t TMailPOP3::ErrorCode() const
 {
     return FClient.ErrorCode();
+}
+
+void TMailPOP3::Close()
+{
+    FClient.Close();
 }
 
 void TMailPOP3::Abort()

@@ -67,21 +67,21 @@ int32_t TPOP3::Quit()
     return Command("QUIT\r\n");
 }
 
+void TPOP3::Close()
+{
+    FMail.Close();
+}
+
 void TPOP3::MarkRead()
 {
     FNewCount = 0;
-    if (UidLess(FInfo.letter, FNewestUid))
+    if (pop3reply::UidLess(FInfo.letter, FNewestUid))
         FInfo.letter = FNewestUid;
 }
 
 void TPOP3::Abort()
 {
     FMail.Abort();
-}
-
-bool TPOP3::UidLess(const std::string &a, const std::string &b)
-{
-    return pop3reply::UidLess(a, b);
 }
 
 int32_t TPOP3::Command(const std::string &text)
@@ -102,16 +102,15 @@ int32_t TPOP3::ReadReply()
     return pop3reply::Status(FReply);
 }
 
-// Takes the counts from the STAT reply in FReply. A reply whose counts are not
-// plain decimal numbers fails the check as an unknown reply; the counts of the
-// last check that read them stay.
+// Takes the letter count from the STAT reply in FReply. A reply whose counts
+// are not plain decimal numbers fails the check as an unknown reply; the count
+// of the last check that read one stays.
 int32_t TPOP3::ReadStat()
 {
-    const auto counts = pop3reply::ParseStat(FReply);
-    if (!counts)
+    const auto count = pop3reply::StatCount(FReply);
+    if (!count)
         return pop3code::kUnknownReply;
-    FCount = counts->count;
-    FSize = counts->size;
+    FCount = *count;
     return pop3code::kOk;
 }
 
@@ -126,7 +125,7 @@ int32_t TPOP3::Walk()
         if (code != pop3code::kOk)
             return code;
         const std::string uid = pop3reply::UniqueId(FReply);
-        if (!UidLess(FInfo.letter, uid))
+        if (!pop3reply::UidLess(FInfo.letter, uid))
             return pop3code::kOk;
         ++FNewCount;
         if (n == FCount)

@@ -18,14 +18,18 @@ public:
     mailInfo GetSettings() const;
     void SetNewestFirst(bool flag);
 
-    // One step each; a check runs them in this order and stops at the first
-    // code that is not 0. Connect reads the greeting; Stat also walks the
-    // unique ids, and fails with 100 when its counts are not decimal numbers.
+    // One step each; a check (mail/Pop3Check.h) runs them in this order and
+    // stops at the first code that is not 0. Connect reads the greeting; Stat
+    // also walks the unique ids, and fails with 100 when its counts are not
+    // decimal numbers. Each reply is judged by its first line.
     int32_t Connect();
     int32_t User();
     int32_t Pass();
     int32_t Stat();
     int32_t Quit();
+    // Ends the connection without a word to the server (nothing is lost: a
+    // check changes nothing on the server).
+    void Close();
 
     int32_t LetterCount() const { return FCount; }
     int32_t NewCount() const { return FNewCount; }
@@ -35,9 +39,6 @@ public:
 
     // Cuts a running step short from another thread; see TClientSocks::Abort.
     void Abort();
-
-    // Unique ids compare as unsigned bytes; a prefix is the smaller.
-    static bool UidLess(const std::string &a, const std::string &b);
 
 private:
     int32_t Command(const std::string &text);
@@ -49,7 +50,6 @@ private:
     std::string FReply;
     mailInfo FInfo;  // letter starts as "0": nothing marked as read yet
     int32_t FCount = 0;
-    int32_t FSize = 0;
     int32_t FNewCount = 0;
     std::string FNewestUid = "0";
     bool FNewestFirst = false;

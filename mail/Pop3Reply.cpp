@@ -1,5 +1,7 @@
 #include "mail/Pop3Reply.h"
 
+#include "mail/ResultCodes.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -46,23 +48,21 @@ int32_t Status(std::string_view reply)
 {
     const std::string_view head = reply.substr(0, 3);
     if (head == "+OK")
-        return 0;
+        return pop3code::kOk;
     if (head == "-ER")
-        return 101;
-    return 100;
+        return pop3code::kServerError;
+    return pop3code::kUnknownReply;
 }
 
-std::optional<StatCounts> ParseStat(std::string_view reply)
+std::optional<int32_t> StatCount(std::string_view reply)
 {
     const std::string_view rest = AfterStatus(reply);
     const std::size_t space = rest.find(' ');
-    const std::string_view count = rest.substr(0, space);
     const std::string_view size = space == std::string_view::npos ? rest : rest.substr(space + 1);
-    const auto countValue = ParseDecimal(count);
-    const auto sizeValue = ParseDecimal(size);
-    if (!countValue || !sizeValue)
+    const auto count = ParseDecimal(rest.substr(0, space));
+    if (!count || !ParseDecimal(size))
         return std::nullopt;
-    return StatCounts{*countValue, *sizeValue};
+    return count;
 }
 
 std::string UniqueId(std::string_view reply)

@@ -7,7 +7,9 @@
 // codes are made of. This is the one place that turns POSIX errors into them.
 namespace wsa {
 
-inline constexpr int32_t kInterrupted = 10004;        // WSAEINTR
+// WSAEINTR, "a blocking call was interrupted": also the failure of every call
+// that TClientSocks::Abort() cut short or came before.
+inline constexpr int32_t kInterrupted = 10004;
 inline constexpr int32_t kFault = 10014;              // WSAEFAULT
 inline constexpr int32_t kTimedOut = 10060;           // WSAETIMEDOUT
 inline constexpr int32_t kConnectionRefused = 10061;  // WSAECONNREFUSED

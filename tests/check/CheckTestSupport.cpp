@@ -1,23 +1,8 @@
 #include "tests/check/CheckTestSupport.h"
 
-#include "platform/CodePage.h"
+#include "tests/support/TestMailbox.h"
 
 #include <algorithm>
-
-std::string CheckedText()
-{
-    return codepage::Cp1251("Проверен");
-}
-
-std::string CheckingText()
-{
-    return codepage::Cp1251("Проверка");
-}
-
-std::string ErrorText(int32_t code)
-{
-    return codepage::Cp1251("Ошибка: ") + std::to_string(code);
-}
 
 void CheckTest::TearDown()
 {
@@ -33,15 +18,8 @@ void CheckTest::TearDown()
 
 mailInfo CheckTest::Info() const
 {
-    mailInfo info;
-    info.password = "secret";
-    info.user = "user";
-    info.namemail = "Box";
-    info.host = "127.0.0.1";
-    info.port = FServer.Port();
+    mailInfo info = TestMailbox(FServer.Port());
     info.letter = "uid-b";
-    info.interval = 10 * 60000;
-    info.timeout = kMailTimeoutMs;
     return info;
 }
 
@@ -65,12 +43,12 @@ void CheckTest::StopThread(MailThread *thread)
 
 CheckTest::After CheckTest::GrantSteps(uint64_t count)
 {
-    const std::size_t checking = FSink.RowsWithStatus(CheckingText());
+    const std::size_t checking = FSink.RowsWithStatus(statustext::Checking());
     const uint64_t target = FSteps->Taken() + count;
     FSteps->Grant(count);
     After after = After::TimedOut;
     WaitUntil([&] {
-        if (FSink.RowsWithStatus(CheckingText()) > checking)
+        if (FSink.RowsWithStatus(statustext::Checking()) > checking)
             after = After::CheckBegun;
         else if (FSteps->IsParkedAt(target))
             after = After::Parked;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "check/HandOver.h"
+#include "check/StatusText.h"
 #include "check/UnitMailThread.h"
-#include "platform/CodePage.h"
 #include "tests/check/RecordingSink.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ManualStepWaiter.h"
@@ -18,11 +18,6 @@
 #include <string>
 #include <vector>
 
-// The status texts the thread hands over.
-std::string CheckedText();            // "Проверен"
-std::string CheckingText();           // "Проверка"
-std::string ErrorText(int32_t code);  // "Ошибка: <code>"
-
 // A window's worth of check machinery: a hand-over queue with its pump on the
 // main thread, a recording sink, a manual step and a scripted POP3 server.
 // Every thread a test starts is stopped at the end, and the test waits until
@@ -33,9 +28,9 @@ protected:
 
     void TearDown() override;
 
-    // Settings for the scripted server: user "user", password "secret",
-    // name "Box", interval 10 minutes, letter "uid-b" (the newest letter of
-    // the default script, so a check finds 2 letters and none new).
+    // The test mailbox (tests/support/TestMailbox.h) on the scripted server,
+    // with letter "uid-b": the newest letter of the default script, so a check
+    // finds 2 letters and none new.
     mailInfo Info() const;
     // Starts a thread on the shared queue and sink; with the manual step
     // unless other options are given.

@@ -19,7 +19,8 @@ TEST_F(CheckTest, ChecksAtOnceThenShowsCheckingWhenTheWaitEnds)
     const uint32_t id = thread->ThreadID();
 
     ASSERT_TRUE(WaitParkedAt(0));
-    const Calls firstCheck{SinkCall::State(id, 0), SinkCall::Row(3, CheckedText(), 0, 2, info.namemail),
+    const Calls firstCheck{SinkCall::State(id, CheckState::kChecked),
+                           SinkCall::Row(3, statustext::Checked(), 0, 2, info.namemail),
                            SinkCall::Totals()};
     EXPECT_EQ(FSink.Calls(), firstCheck);
     EXPECT_EQ(FServer.ConnectionCount(), 1u);
@@ -30,7 +31,7 @@ TEST_F(CheckTest, ChecksAtOnceThenShowsCheckingWhenTheWaitEnds)
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
     ASSERT_TRUE(WaitParkedAt(2));
     Calls expected = firstCheck;
-    expected.push_back(SinkCall::Row(3, CheckingText(), 0, 2, info.namemail));
+    expected.push_back(SinkCall::Row(3, statustext::Checking(), 0, 2, info.namemail));
     expected.insert(expected.end(), firstCheck.begin(), firstCheck.end());
     EXPECT_EQ(FSink.Calls(), expected);
     EXPECT_EQ(FServer.ConnectionCount(), 2u);
@@ -41,7 +42,7 @@ struct ResultCase {
     ScriptedPop3Server::Script script;
     std::string letter;
     std::string status;
-    int32_t state;
+    CheckState state;
     int32_t newCount;
     int32_t count;
     int32_t code;
@@ -68,6 +69,8 @@ TEST_P(CheckResultTest, HandsOverStatusStateAndCounts)
                          SinkCall::Totals()};
     EXPECT_EQ(FSink.Calls(), expected);
     EXPECT_EQ(thread->LastCode(), result.code);
+    // While the thread waits, the server holds no session of it, whatever the result.
+    EXPECT_TRUE(FServer.WaitUntilIdle(kLimit));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,17 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ResultCase{"NoNewLetters",
                    Replies({"+OK ready", "+OK", "+OK", "+OK 2 200", "+OK 2 uid-b", "+OK bye"}),
-                   "uid-b", CheckedText(), 0, 0, 2, 0},
+                   "uid-b", statustext::Checked(), CheckState::kChecked, 0, 2, 0},
         ResultCase{"NewLetters",
                    Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK 3 c", "+OK 2 b", "+OK 1 a",
                             "+OK bye"}),
-                   "a", CheckedText(), 2, 2, 3, 0},
+                   "a", statustext::Checked(), CheckState::kNewLetters, 2, 3, 0},
         ResultCase{"PasswordRefused", Replies({"+OK ready", "+OK", "-ERR invalid password"}), "0",
-                   ErrorText(1012), 1, 0, 0, 1012},
+                   statustext::Failed(1012), CheckState::kFailed, 0, 0, 1012},
         // The session counted before the walk failed: the row shows that count.
         ResultCase{"UidlRefusedAfterStat",
                    Replies({"+OK ready", "+OK", "+OK", "+OK 4 400", "-ERR no such message"}), "0",
-                   ErrorText(1014), 1, 0, 4, 1014}),
+                   statustext::Failed(1014), CheckState::kFailed, 0, 4, 1014}),
     [](const ::testing::TestParamInfo<ResultCase> &param) { return std::string(param.param.name); });
 
 TEST_F(CheckTest, RowHandOverWritesTheRowSetLast)
@@ -96,12 +99,12 @@ TEST_F(CheckTest, RowHandOverWritesTheRowSetLast)
     thread->SetRow(4);
     ASSERT_TRUE(WaitParkedAt(0));
     ASSERT_EQ(FSink.Calls().size(), 3u);
-    EXPECT_EQ(FSink.Calls()[1], SinkCall::Row(4, CheckedText(), 0, 2, "Box"));
+    EXPECT_EQ(FSink.Calls()[1], SinkCall::Row(4, statustext::Checked(), 0, 2, "Box"));
 
     thread->SetRow(2);
     thread->CheckNow();
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
-    EXPECT_EQ(FSink.Calls()[3], SinkCall::Row(2, CheckingText(), 0, 2, "Box"));
+    EXPECT_EQ(FSink.Calls()[3], SinkCall::Row(2, statustext::Checking(), 0, 2, "Box"));
 }
 
 TEST_F(CheckTest, ThreadsOfOneWindowHandOverWithTheirOwnIdsAndRows)
@@ -117,10 +120,10 @@ TEST_F(CheckTest, ThreadsOfOneWindowHandOverWithTheirOwnIdsAndRows)
     const Calls &calls = FSink.Calls();
     ASSERT_EQ(calls.size(), 6u);
     auto has = [&](const SinkCall &wanted) { return std::count(calls.begin(), calls.end(), wanted) == 1; };
-    EXPECT_TRUE(has(SinkCall::State(first->ThreadID(), 0)));
-    EXPECT_TRUE(has(SinkCall::State(second->ThreadID(), 0)));
-    EXPECT_TRUE(has(SinkCall::Row(1, CheckedText(), 0, 2, "Box")));
-    EXPECT_TRUE(has(SinkCall::Row(2, CheckedText(), 0, 2, "Other")));
+    EXPECT_TRUE(has(SinkCall::State(first->ThreadID(), CheckState::kChecked)));
+    EXPECT_TRUE(has(SinkCall::State(second->ThreadID(), CheckState::kChecked)));
+    EXPECT_TRUE(has(SinkCall::Row(1, statustext::Checked(), 0, 2, "Box")));
+    EXPECT_TRUE(has(SinkCall::Row(2, statustext::Checked(), 0, 2, "Other")));
 }
 
 struct HostCase {

@@ -26,17 +26,17 @@ TEST_F(CheckTest, MarkReadIsRefusedWhileACheckRuns)
 
     ASSERT_TRUE(WaitParkedAt(0));
     ASSERT_EQ(FSink.Calls().size(), 3u);
-    EXPECT_EQ(FSink.Calls()[0], SinkCall::State(thread->ThreadID(), 2));
+    EXPECT_EQ(FSink.Calls()[0], SinkCall::State(thread->ThreadID(), CheckState::kNewLetters));
     EXPECT_TRUE(thread->MarkRead());
     EXPECT_EQ(thread->CurrentLetter(), "uid-b");
 
     // The row of the next check shows the mark: no new letters.
     thread->CheckNow();
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
-    EXPECT_EQ(FSink.Calls()[3], SinkCall::Row(1, CheckingText(), 0, 2, "Box"));
+    EXPECT_EQ(FSink.Calls()[3], SinkCall::Row(1, statustext::Checking(), 0, 2, "Box"));
     // And the next check compares with the marked letter.
     ASSERT_TRUE(WaitParkedAt(1));
-    EXPECT_EQ(FSink.Calls()[4], SinkCall::State(thread->ThreadID(), 0));
+    EXPECT_EQ(FSink.Calls()[4], SinkCall::State(thread->ThreadID(), CheckState::kChecked));
 }
 
 // Plays the server's side through the gate: sends each reply (CR LF added),
@@ -99,8 +99,8 @@ TEST_F(CheckTest, SettingsAppliedDuringACheckWithNewLettersAreKept)
                     {"+OK 1 100", "UIDL 1"}, {"+OK 1 uid-z", "QUIT"}, {"+OK bye", ""}});
     ASSERT_TRUE(WaitParkedAt(0));
     ASSERT_EQ(FSink.Calls().size(), 3u);
-    EXPECT_EQ(FSink.Calls()[0], SinkCall::State(thread->ThreadID(), 2));
-    EXPECT_EQ(FSink.Calls()[1], SinkCall::Row(1, CheckedText(), 1, 1, "Renamed"));
+    EXPECT_EQ(FSink.Calls()[0], SinkCall::State(thread->ThreadID(), CheckState::kNewLetters));
+    EXPECT_EQ(FSink.Calls()[1], SinkCall::Row(1, statustext::Checked(), 1, 1, "Renamed"));
     EXPECT_EQ(GrantSteps(1), After::Parked);
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
 }
@@ -114,13 +114,13 @@ TEST_F(CheckTest, AccountChangeZeroesCountsAndChecksAfterOneStep)
     info.letter = "0";
     MailThread *thread = Start(info);
     ASSERT_TRUE(WaitParkedAt(0));
-    ASSERT_EQ(FSink.Calls()[1], SinkCall::Row(1, CheckedText(), 2, 2, "Box"));
+    ASSERT_EQ(FSink.Calls()[1], SinkCall::Row(1, statustext::Checked(), 2, 2, "Box"));
 
     info.user = "other";
     thread->ApplySettings(info, true);
     EXPECT_EQ(thread->CurrentLetter(), "0");
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
-    EXPECT_EQ(FSink.Calls()[3], SinkCall::Row(1, CheckingText(), 0, 0, "Box"));
+    EXPECT_EQ(FSink.Calls()[3], SinkCall::Row(1, statustext::Checking(), 0, 0, "Box"));
     ASSERT_TRUE(WaitParkedAt(1));
     EXPECT_EQ(FServer.Received(1).substr(0, 12), "USER other\r\n");
 }

@@ -1,4 +1,6 @@
 #include "tests/check/CheckTestSupport.h"
+#include "tests/support/ConnectHold.h"
+#include "tests/support/LoopbackPorts.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +18,26 @@ TEST_F(CheckTest, StopCutsACheckOnASilentServer)
     QCoreApplication::processEvents();
     EXPECT_TRUE(FSink.Calls().empty());
     EXPECT_EQ(FServer.ConnectionCount(), 1u);
+}
+
+// The stop lands after the thread's last look at the stop flag and before its
+// connection attempt has begun, towards a server that never answers: the
+// thread's work must end at once all the same, not after the system's
+// connect time-out.
+TEST_F(CheckTest, StopJustBeforeTheConnectAttemptEndsTheThread)
+{
+    UnansweringPort target;
+    ConnectHold hold(target.Port());
+    mailInfo info = Info();
+    info.port = target.Port();
+    MailThread *thread = Start(info);
+    ASSERT_TRUE(hold.WaitUntilHeld(kLimit));
+
+    StopThread(thread);
+    hold.Release();
+    EXPECT_TRUE(PollUntil([] { return MailThread::LiveCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FSink.Calls().empty());
 }
 
 // The state hand-over is already queued when the stop comes, and the main

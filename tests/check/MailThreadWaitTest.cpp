@@ -31,7 +31,7 @@ TEST_F(CheckTest, CheckNowDuringACheckGivesExactlyOneMoreCheck)
 
     EXPECT_EQ(GrantSteps(10), After::Parked);
     EXPECT_EQ(FServer.ConnectionCount(), 2u);
-    EXPECT_EQ(FSink.RowsWithStatus(CheckingText()), 1u);
+    EXPECT_EQ(FSink.RowsWithStatus(statustext::Checking()), 1u);
 }
 
 struct IntervalCase {

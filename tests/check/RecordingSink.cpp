@@ -6,7 +6,7 @@
 #include <ostream>
 #include <utility>
 
-SinkCall SinkCall::State(uint32_t threadId, int32_t state)
+SinkCall SinkCall::State(uint32_t threadId, CheckState state)
 {
     SinkCall call;
     call.kind = Kind::State;
@@ -47,7 +47,7 @@ void PrintTo(const SinkCall &call, std::ostream *out)
 {
     switch (call.kind) {
     case SinkCall::Kind::State:
-        *out << "SyncState(" << call.threadId << ", " << call.state << ")";
+        *out << "SyncState(" << call.threadId << ", " << static_cast<int32_t>(call.state) << ")";
         break;
     case SinkCall::Kind::Row:
         *out << "SyncRow(" << call.row << ", \"" << codepage::Cp1251ToUtf8(call.status) << "\", "
@@ -62,7 +62,7 @@ void PrintTo(const SinkCall &call, std::ostream *out)
 
 void RecordingSink::SyncState(uint32_t threadId, int32_t state)
 {
-    Record(SinkCall::State(threadId, state));
+    Record(SinkCall::State(threadId, static_cast<CheckState>(state)));
 }
 
 void RecordingSink::SyncRow(int32_t row, const std::string &status, int32_t newCount,

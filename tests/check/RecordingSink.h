@@ -13,7 +13,7 @@ struct SinkCall {
     enum class Kind { State, Row, Totals };
     Kind kind = Kind::Totals;
     uint32_t threadId = 0;  // State
-    int32_t state = 0;      // State
+    CheckState state = CheckState::kChecked;  // State
     int32_t row = 0;        // Row
     std::string status;     // Row
     int32_t newCount = 0;   // Row
@@ -21,7 +21,7 @@ struct SinkCall {
     std::string namemail;   // Row
     bool onMainThread = false;
 
-    static SinkCall State(uint32_t threadId, int32_t state);
+    static SinkCall State(uint32_t threadId, CheckState state);
     static SinkCall Row(int32_t row, std::string status, int32_t newCount, int32_t count,
                         std::string namemail);
     static SinkCall Totals();

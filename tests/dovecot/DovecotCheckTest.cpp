@@ -1,9 +1,11 @@
 // Checks of real maildrops on a private Dovecot POP3 server, run step by step as
 // a mailbox's check thread runs them.
 #include "mail/Pop3.h"
+#include "mail/Pop3Check.h"
+#include "mail/ResultCodes.h"
 #include "tests/dovecot/Pop3Probe.h"
+#include "tests/support/TestMailbox.h"
 #include "tests/support/dovecot/DovecotServer.h"
-#include "tests/support/dovecot/Pop3Check.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +38,17 @@ protected:
     {
         server->AddUser(user, kPassword);
         server->Deliver(user, count);
-        return DovecotMailbox(server->Port(), user, kPassword);
+        mailInfo info = TestMailbox(server->Port());
+        info.user = user;
+        info.password = kPassword;
+        info.namemail = user;
+        return info;
     }
 
     static std::string UidOf(const std::string &user, int messageNumber)
     {
-        Pop3Probe Probe(server->Port(), user, kPassword);
-        return probe.uid(messageNumber);
+        Pop3Probe probe(server->Port(), user, kPassword);
+        return probe.Uid(messageNumber);
     }
 
     static inline std::unique_ptr<DovecotServer> server;
@@ -129,21 +135,21 @@ TEST_F(DovecotCheck, ServerNumbersLettersInDeliveryOrder)
 {
     constexpr int kLetters = 40;
     MailboxWith("ordered", kLetters);
-    Pop3Probe Probe(server->Port(), "ordered", kPassword);
+    Pop3Probe probe(server->Port(), "ordered", kPassword);
     const std::string subject = "\nSubject: Letter ";
 
     long previousNumber = -1;
     std::string previousUid;
     for (int n = 1; n <= kLetters; ++n) {
         SCOPED_TRACE("message " + std::to_string(n));
-        const std::string headers = probe.command("TOP " + std::to_string(n) + " 0", true);
+        const std::string headers = probe.Command("TOP " + std::to_string(n) + " 0", true);
         const size_t at = headers.find(subject);
         ASSERT_NE(at, std::string::npos) << headers;
         const long number = std::stol(headers.substr(at + subject.size()));
         EXPECT_GT(number, previousNumber);
         previousNumber = number;
 
-        const std::string uid = probe.uid(n);
+        const std::string uid = probe.Uid(n);
         EXPECT_LT(previousUid, uid);  // std::string compares as unsigned bytes
         previousUid = uid;
     }

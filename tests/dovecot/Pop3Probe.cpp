@@ -36,7 +36,7 @@ Pop3Probe::Pop3Probe(int32_t port, const std::string &user, const std::string &p
         throw ProbeError(std::string("connect: ") + std::strerror(error));
     }
     try {
-        if (readLine().rfind("+OK", 0) != 0)
+        if (ReadLine().rfind("+OK", 0) != 0)
             throw ProbeError("no greeting");
         Command("USER " + user);
         Command("PASS " + password);
@@ -56,28 +56,28 @@ Pop3Probe::~Pop3Probe()
     ::close(FSocket);
 }
 
-std::string Pop3Probe::command(const std::string &line, bool multiLine)
+std::string Pop3Probe::Command(const std::string &line, bool multiLine)
 {
     const std::string bytes = line + "\r\n";
     if (::send(FSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
         throw ProbeError("send failed for " + line);
-    std::string reply = readLine();
+    std::string reply = ReadLine();
     if (reply.rfind("+OK", 0) != 0)
         throw ProbeError(line + " answered " + reply);
     if (!multiLine)
         return reply;
-    for (std::string next = readLine(); next != "."; next = readLine())
+    for (std::string next = ReadLine(); next != "."; next = ReadLine())
         reply += "\n" + (next.rfind("..", 0) == 0 ? next.substr(1) : next);
     return reply;
 }
 
-std::string Pop3Probe::uid(int n)
+std::string Pop3Probe::Uid(int n)
 {
     const std::string reply = Command("UIDL " + std::to_string(n));
     return reply.substr(reply.rfind(' ') + 1);
 }
 
-std::string Pop3Probe::readLine()
+std::string Pop3Probe::ReadLine()
 {
     for (;;) {
         const size_t end = FPending.find("\r\n");

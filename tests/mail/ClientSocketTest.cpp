@@ -1,6 +1,7 @@
 #include "mail/Clientsocket.h"
 #include "mail/WsaError.h"
 #include "tests/mail/MailTestSupport.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,14 @@
 // thread's last error, Abort().
 #include "mail/Clientsocket.h"
 #include "mail/Pop3.h"
+#include "mail/WsaError.h"
 #include "tests/mail/MailTestSupport.h"
+#include "tests/support/ConnectHold.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/ScriptedPop3Server.h"
+#include "tests/support/TestMailbox.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -37,20 +36,74 @@ TEST(Pop3Lifecycle, AThousandChecksLeaveNoDescriptorBehind)
 {
     S server(OneNewLetter());
     const int before = OpenDescriptorCount();
+    TPOP3 pop;
+    pop.SetSettings(TestMailbox(server.Port()));
+    int failed = 0;
+    for (int i = 0; i < 1000; ++i)
+        failed += RunCheck(pop).code != 0;
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(pop.LetterCount(), 1);
+    EXPECT_EQ(pop.NewCount(), 1);
+    EXPECT_EQ(server.ConnectionCount(), 1000u);
+    // The session lives on, and no socket of its checks is open.
+    ASSERT_TRUE(server.WaitUntilIdle(kBound));
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+// Between checks the server holds no session of ours, whether the check
+// failed or not; only a check that succeeded said QUIT.
+TEST(Pop3Lifecycle, EveryCheckClosesItsConnectionWhateverItsResult)
+{
+    const std::string login = "USER user\r\nPASS secret\r\n";
+    struct Case {
+        const char *name;
+        S::Script script;
+        int32_t code;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"success", OneNewLetter(), 0, login + "STAT\r\nUIDL 1\r\nQUIT\r\n"},
+        {"greeting refused", Replies({"-ERR busy"}), 101, ""},
+        {"password refused", Replies({"+OK", "+OK", "-ERR no"}), 1012, login},
+        {"STAT counts not numbers", Replies({"+OK", "+OK", "+OK", "+OK x y"}), 100,
+         login + "STAT\r\n"},
+        {"UIDL refused", Replies({"+OK", "+OK", "+OK", "+OK 3 30", "-ERR no such message"}), 1014,
+         login + "STAT\r\nUIDL 3\r\n"},
+        {"silence after PASS", {S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Silence()}, 10060,
+         login},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        S server(c.script);
+        const int before = OpenDescriptorCount();
+        OnFreshThread([&] {
+            TPOP3 pop;
+            mailInfo settings = TestMailbox(server.Port());
+            settings.timeout = 200;  // the silent server's time-out
+            pop.SetSettings(settings);
+            EXPECT_EQ(RunCheck(pop).code, c.code);
+            // The session is still there: its check closed the connection.
+            EXPECT_TRUE(server.WaitUntilIdle(kBound));
+            EXPECT_EQ(OpenDescriptorCount(), before);
+        });
+        EXPECT_EQ(server.Received(0), c.sent);
+    }
+}
+
+// Steps run one by one, outside a check, leave their socket open: the next
+// Connect closes it, and so does the end of the session.
+TEST(Pop3Lifecycle, ConnectAndTheEndOfTheSessionCloseASocketLeftOpen)
+{
+    S server({S::Reply("+OK\r\n")});
+    const int before = OpenDescriptorCount();
     {
         TPOP3 pop;
-        pop.SetSettings(MailboxOn(server));
-        int failed = 0;
-        for (int i = 0; i < 1000; ++i)
-            failed += RunCheck(pop).code != 0;
-        EXPECT_EQ(failed, 0);
-        EXPECT_EQ(pop.LetterCount(), 1);
-        EXPECT_EQ(pop.NewCount(), 1);
-        EXPECT_EQ(server.ConnectionCount(), 1000u);
-        // Only the last check's socket is open, and the server's end of it.
+        pop.SetSettings(TestMailbox(server.Port()));
+        ASSERT_EQ(pop.Connect(), 0);
+        ASSERT_EQ(pop.Connect(), 0);
+        ASSERT_TRUE(server.WaitForConnections(2, kBound));
         ASSERT_TRUE(server.WaitUntilOpenAtMost(1, kBound));
-        EXPECT_EQ(server.OpenConnections(), 1u);
-        EXPECT_EQ(OpenDescriptorCount(), before + 2);
+        EXPECT_EQ(OpenDescriptorCount(), before + 2);  // ours and the server's end of it
     }
     ASSERT_TRUE(server.WaitUntilIdle(kBound));
     EXPECT_EQ(OpenDescriptorCount(), before);
@@ -65,9 +118,11 @@ TEST(Pop3Lifecycle, AnOrderlyCloseReportsTheLastFailureOfTheThread)
     S closing({S::Reply("+OK\r\n"), S::Close()});
     OnFreshThread([&] {
         TPOP3 pop;
-        pop.SetSettings(MailboxOn(silent, "0", 200));
+        mailInfo settings = TestMailbox(silent.Port());
+        settings.timeout = 200;
+        pop.SetSettings(settings);
         EXPECT_EQ(RunCheck(pop).code, 10060);
-        pop.SetSettings(MailboxOn(closing));
+        pop.SetSettings(TestMailbox(closing.Port()));
         const CheckOutcome outcome = RunCheck(pop);
         EXPECT_EQ(outcome.code, 10060);
         EXPECT_EQ(outcome.steps, 2);
@@ -83,7 +138,7 @@ TEST(Pop3Lifecycle, AFailedCheckKeepsTheCountsOfTheLastCheckThatReachedThem)
                         S::Reply("+OK 7 x\r\n")});
     OnFreshThread([&] {
         TPOP3 pop;
-        pop.SetSettings(MailboxOn(server));
+        pop.SetSettings(TestMailbox(server.Port()));
         EXPECT_EQ(RunCheck(pop).code, 0);
         EXPECT_EQ(RunCheck(pop).code, 1011);
         EXPECT_EQ(pop.LetterCount(), 1);
@@ -109,21 +164,25 @@ TEST(Pop3Lifecycle, MarkReadNeverMovesTheLetterBackwards)
     server.SetScript({S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Reply("+OK\r\n"),
                       S::Reply("+OK 1 10\r\n"), S::Reply("+OK 1 b5\r\n"), S::Reply("+OK\r\n")});
     TPOP3 pop;
-    pop.SetSettings(MailboxOn(server, "0"));
+    mailInfo settings = TestMailbox(server.Port());
+    pop.SetSettings(settings);
     ASSERT_EQ(RunCheck(pop).code, 0);
     ASSERT_EQ(pop.NewCount(), 1);
     for (const Case &c : cases) {
-        pop.SetSettings(MailboxOn(server, c.letter));
+        settings.letter = c.letter;
+        pop.SetSettings(settings);
         pop.MarkRead();
         EXPECT_EQ(pop.NewCount(), 0);
         EXPECT_EQ(pop.GetSettings().letter, c.afterMark) << c.letter;
     }
     // The newest id stays that of the last check that found the newest letter
     // new; a check that finds it old leaves it alone.
-    pop.SetSettings(MailboxOn(server, "b9"));
+    settings.letter = "b9";
+    pop.SetSettings(settings);
     ASSERT_EQ(RunCheck(pop).code, 0);
     EXPECT_EQ(pop.NewCount(), 0);
-    pop.SetSettings(MailboxOn(server, "a"));
+    settings.letter = "a";
+    pop.SetSettings(settings);
     pop.MarkRead();
     EXPECT_EQ(pop.GetSettings().letter, "b5");
 }
@@ -142,16 +201,16 @@ TEST(Pop3Lifecycle, AbortCutsAWaitOnASilentServerShort)
 {
     S server({S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Silence()});
     TPOP3 pop;
-    pop.SetSettings(MailboxOn(server));  // the full 30-second receive time-out
+    pop.SetSettings(TestMailbox(server.Port()));  // the full 30-second receive time-out
     auto check = std::async(std::launch::async, [&] { return RunCheck(pop); });
     ASSERT_TRUE(server.WaitForConnections(1, kBound));
     pop.Abort();
     ASSERT_EQ(check.wait_for(kBound), std::future_status::ready);
     const CheckOutcome outcome = check.get();
-    EXPECT_EQ(outcome.code, TClientSocks::kAborted);
+    EXPECT_EQ(outcome.code, wsa::kInterrupted);
     EXPECT_LE(outcome.steps, 3);
     // Every later check fails at once, without a connection.
-    EXPECT_EQ(RunCheck(pop).code, TClientSocks::kAborted);
+    EXPECT_EQ(RunCheck(pop).code, wsa::kInterrupted);
     EXPECT_EQ(server.ConnectionCount(), 1u);
 }
 
@@ -161,8 +220,8 @@ TEST(Pop3Lifecycle, AbortBeforeConnectMeansNoConnectionAttempt)
     RefusingPort refusing;
     TClientSocks client;
     client.Abort();
-    EXPECT_FALSE(client.Connect(refusing.Port(), "127.0.0.1", 30000));
-    EXPECT_EQ(client.ErrorCode(), TClientSocks::kAborted);
+    EXPECT_FALSE(client.Connect(refusing.Port(), "127.0.0.1", kMailTimeoutMs));
+    EXPECT_EQ(client.ErrorCode(), wsa::kInterrupted);
 }
 
 // Whether a socket of this process is in SYN_SENT towards the port (/proc/net/tcp).
@@ -185,36 +244,43 @@ bool ConnectPendingTo(uint16_t port)
 
 TEST(Pop3Lifecycle, AbortCutsAPendingConnectShort)
 {
-    // A listener with a full accept queue drops new SYNs, so connect() waits.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    const uint16_t port = ntohs(address.sin_port);
-    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::connect(filler, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
-
+    UnansweringPort target;
     TClientSocks client;
     auto connecting = std::async(std::launch::async, [&] {
-        const bool connected = client.Connect(port, "127.0.0.1", 30000);
+        const bool connected = client.Connect(target.Port(), "127.0.0.1", kMailTimeoutMs);
         return std::pair{connected, client.ErrorCode()};
     });
     bool pending = false;
     for (auto until = std::chrono::steady_clock::now() + kBound;
-         !(pending = ConnectPendingTo(port)) && std::chrono::steady_clock::now() < until;)
+         !(pending = ConnectPendingTo(target.Port())) && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(pending) << "the connect never waited; the test proves nothing";
     client.Abort();
     ASSERT_EQ(connecting.wait_for(kBound), std::future_status::ready);
     const auto [connected, error] = connecting.get();
     EXPECT_FALSE(connected);
-    EXPECT_EQ(error, TClientSocks::kAborted);
-    ::close(filler);
-    ::close(listener);
+    EXPECT_EQ(error, wsa::kInterrupted);
+}
+
+// The abort lands after the client's last look at its flag before the attempt
+// and before the attempt has begun, when a shutdown() cannot reach it: the
+// attempt must end at once all the same, not after the system's connect time-out.
+TEST(Pop3Lifecycle, AbortJustBeforeTheConnectAttemptEndsIt)
+{
+    UnansweringPort target;
+    ConnectHold hold(target.Port());
+    TClientSocks client;
+    auto connecting = std::async(std::launch::async, [&] {
+        const bool connected = client.Connect(target.Port(), "127.0.0.1", kMailTimeoutMs);
+        return std::pair{connected, client.ErrorCode()};
+    });
+    ASSERT_TRUE(hold.WaitUntilHeld(kBound));
+    client.Abort();
+    hold.Release();
+    ASSERT_EQ(connecting.wait_for(kBound), std::future_status::ready);
+    const auto [connected, error] = connecting.get();
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(error, wsa::kInterrupted);
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include "mail/Pop3.h"
 #include "mail/Pop3Reply.h"
 
 #include <gtest/gtest.h>
@@ -43,15 +42,15 @@ TEST(Pop3Reply, StatCountsAreTwoPlainDecimalNumbers)
 {
     struct Case {
         std::string reply;
-        std::optional<std::pair<int32_t, int32_t>> counts;
+        std::optional<int32_t> count;
     };
     const std::vector<Case> cases = {
-        {"+OK 2 320", std::pair{2, 320}},
-        {"+OK 0 0", std::pair{0, 0}},
-        {"+OK 5", std::pair{5, 5}},                         // no space: both from the rest
-        {"+OK 007 010", std::pair{7, 10}},
-        {"+OK 2147483647 2147483647", std::pair{2147483647, 2147483647}},
-        {"+OKx3 4", std::pair{3, 4}},                       // the first 4 bytes go, whatever they are
+        {"+OK 2 320", 2},
+        {"+OK 0 0", 0},
+        {"+OK 5", 5},                                       // no space: both from the rest
+        {"+OK 007 010", 7},
+        {"+OK 2147483647 2147483647", 2147483647},
+        {"+OKx3 4", 3},                                     // the first 4 bytes go, whatever they are
         {"+OK x y", std::nullopt},
         {"+OK  5 100", std::nullopt},                      // two spaces: an empty count
         {"+OK 5 100 extra", std::nullopt},
@@ -67,14 +66,8 @@ TEST(Pop3Reply, StatCountsAreTwoPlainDecimalNumbers)
         {"", std::nullopt},
         {"+OK 1 2\0"s, std::nullopt},
     };
-    for (const auto &c : cases) {
-        const auto parsed = pop3reply::ParseStat(c.reply);
-        ASSERT_EQ(parsed.has_value(), c.counts.has_value()) << c.reply;
-        if (parsed) {
-            EXPECT_EQ(parsed->count, c.counts->first) << c.reply;
-            EXPECT_EQ(parsed->size, c.counts->second) << c.reply;
-        }
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(pop3reply::StatCount(c.reply), c.count) << c.reply;
 }
 
 TEST(Pop3Reply, UniqueIdIsTheTextAfterTheMessageNumber)
@@ -109,10 +102,8 @@ TEST(Pop3Reply, UniqueIdsCompareAsUnsignedBytesWithThePrefixSmaller)
         {"z", "\x80", true},  {"\xff", "\x7f", false},  // bytes above 127 are the greater
         {"A", "a", true},     {"a\0"s, "a", false}, {"a", "a\0"s, true},
     };
-    for (const auto &c : cases) {
+    for (const auto &c : cases)
         EXPECT_EQ(pop3reply::UidLess(c.a, c.b), c.less) << c.a << " < " << c.b;
-        EXPECT_EQ(TPOP3::UidLess(c.a, c.b), c.less) << c.a << " < " << c.b;
-    }
 }
 
 }  // namespace

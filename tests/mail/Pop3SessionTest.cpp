@@ -4,6 +4,7 @@
 #include "mail/Pop3.h"
 #include "tests/mail/MailTestSupport.h"
 #include "tests/support/ScriptedPop3Server.h"
+#include "tests/support/TestMailbox.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using S = ScriptedPop3Server;
 
 namespace {
 
-const std::string kLogin = "USER bob\r\nPASS secret\r\n";
+const std::string kLogin = "USER user\r\nPASS secret\r\n";
 
 struct SessionCase {
     std::string name;
@@ -51,7 +52,7 @@ std::vector<SessionCase> Cases()
         {"greeting of another kind", {S::Reply("* OK IMAP4rev1\r\n")}, 100, 1, 0, 0, ""},
         {"greeting in lower case", {S::Reply("+ok ready\r\n")}, 100, 1, 0, 0, ""},
         {"USER refused", {S::Reply("+OK\r\n"), S::Reply("-ERR who?\r\n")},
-         1011, 2, 0, 0, "USER bob\r\n"},
+         1011, 2, 0, 0, "USER user\r\n"},
         {"PASS refused", {S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Reply("-ERR [AUTH] no\r\n")},
          1012, 3, 0, 0, kLogin},
         {"STAT refused", LoggedIn({S::Reply("-ERR locked\r\n")}),
@@ -83,15 +84,15 @@ std::vector<SessionCase> Cases()
          0, 5, 9, 0, kLogin + "STAT\r\nUIDL 9\r\nQUIT\r\n", "m5", "m5"},
         {"a greeting over 100 bytes: the rest is read as USER's reply",
          {S::Reply("+OK " + std::string(110, 'x') + "\r\n"), S::Reply("+OK\r\n")},
-         100, 2, 0, 0, "USER bob\r\n"},
+         100, 2, 0, 0, "USER user\r\n"},
         {"a reply split over two sends is not joined",
          {S::Reply("+OK\r\n"), S::Split({"+OK", " welcome\r\n"}), S::Reply("+OK\r\n")},
          100, 3, 0, 0, kLogin},
         {"server closes after the greeting", {S::Reply("+OK\r\n"), S::Close()},
-         103, 2, 0, 0, "USER bob\r\n"},
+         103, 2, 0, 0, "USER user\r\n"},
         {"server closes instead of greeting", {S::Close()}, 103, 1, 0, 0, ""},
         {"server resets after the greeting", {S::Reply("+OK\r\n"), S::Reset()},
-         10054, 2, 0, 0, "USER bob\r\n"},
+         10054, 2, 0, 0, "USER user\r\n"},
         {"server silent after PASS", {S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Silence()},
          10060, 3, 0, 0, kLogin, "0", "0", false, 200},
         {"server silent instead of greeting", {S::Silence()}, 10060, 1, 0, 0, "", "0", "0", false, 200},
@@ -118,7 +119,7 @@ std::vector<SessionCase> Cases()
     for (const auto &[greeting, code] : greetings) {
         if (code == 0)
             cases.push_back({"greeting with a zero byte", {S::Reply(greeting), S::Reply("-ERR\r\n")},
-                             1011, 2, 0, 0, "USER bob\r\n"});
+                             1011, 2, 0, 0, "USER user\r\n"});
         else
             cases.push_back({"odd greeting of " + std::to_string(greeting.size()) + " bytes",
                              {S::Reply(greeting)}, code, 1, 0, 0, ""});
@@ -126,7 +127,7 @@ std::vector<SessionCase> Cases()
 
     // A reply of the bare text "0" reads as nothing received.
     cases.push_back({"reply \"0\" to USER", {S::Reply("+OK\r\n"), S::Reply(" 0 \r\n")},
-                     103, 2, 0, 0, "USER bob\r\n"});
+                     103, 2, 0, 0, "USER user\r\n"});
     // UIDL replies of odd shapes: the id is whatever follows, compared as text.
     cases.push_back({"UIDL replies of odd shapes",
                      LoggedIn({S::Reply("+OK 4 40\r\n"), S::Reply("+OK 4\r\n"), S::Reply("+OK\r\n"), bye}),
@@ -134,6 +135,19 @@ std::vector<SessionCase> Cases()
     cases.push_back({"a UIDL reply that is not +OK",
                      LoggedIn({S::Reply("+OK 2 40\r\n"), S::Reply("\x01\r\n")}),
                      100, 4, 2, 0, kLogin + "STAT\r\nUIDL 2\r\n"});
+
+    // One receive may carry more than one line: a reply is its first line, so
+    // no second line reaches the counts or, through the unique id, the
+    // mailbox's options file.
+    for (const char *end : {"\r\n", "\n", "\r"})
+        cases.push_back({"a UIDL reply of two lines, the first ended by " + ::testing::PrintToString(end),
+                         LoggedIn({S::Reply("+OK 1 10\r\n"),
+                                   S::Reply("+OK 1 z"s + end + "namemail=other\r\n"), bye}),
+                         0, 5, 1, 1, kLogin + "STAT\r\nUIDL 1\r\nQUIT\r\n", "0", "z"});
+    cases.push_back({"a STAT reply of two lines",
+                     LoggedIn({S::Reply("+OK 2 20\r\nhost=other\r\n"), S::Reply("+OK 2 b\r\n"),
+                               S::Reply("+OK 1 a\r\n"), bye}),
+                     0, 5, 2, 2, kLogin + "STAT\r\nUIDL 2\r\nUIDL 1\r\nQUIT\r\n", "0", "b"});
     return cases;
 }
 
@@ -142,14 +156,16 @@ TEST(Pop3Session, ChecksAgainstScriptedServers)
     for (const SessionCase &c : Cases()) {
         SCOPED_TRACE(c.name);
         S server(c.replies);
-        const CheckOutcome outcome =
-            RunCheckOnFreshThread(MailboxOn(server, c.letter, c.timeoutMs), c.newestFirst);
+        mailInfo settings = TestMailbox(server.Port());
+        settings.letter = c.letter;
+        settings.timeout = c.timeoutMs;
+        const CheckOutcome outcome = RunCheckOnFreshThread(settings, c.newestFirst);
         EXPECT_EQ(outcome.code, c.code);
         EXPECT_EQ(outcome.steps, c.steps);
         EXPECT_EQ(outcome.letterCount, c.letterCount);
         EXPECT_EQ(outcome.newCount, c.newCount);
         EXPECT_EQ(outcome.letterAfterMark, c.letterAfterMark);
-        // The session is gone and its socket closed: the transcript is complete.
+        // The check closed its connection: the transcript is complete.
         ASSERT_TRUE(server.WaitUntilIdle(10s));
         EXPECT_EQ(server.ConnectionCount(), 1u);
         EXPECT_EQ(server.Received(0), c.sent);

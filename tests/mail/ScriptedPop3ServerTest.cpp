@@ -36,7 +36,7 @@ public:
     }
     ~RawClient() { ::close(FFd); }
 
-    bool connected() const { return FConnected; }
+    bool Connected() const { return FConnected; }
     void Send(const std::string &bytes) { ASSERT_EQ(::send(FFd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
     // One recv(): the bytes, or "<eof>" / "<errno N>".
     std::string ReceiveOnce()
@@ -66,7 +66,7 @@ TEST(ScriptedPop3Server, AnswersEachCommandLineWithTheNextActionAndRecordsEveryB
 {
     S server({S::Reply("+OK hello\r\n"), S::Reply("+OK user\r\n"), S::Reply("+OK pass\r\n")});
     RawClient client(server.Address(), server.Port());
-    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(client.Connected());
     EXPECT_EQ(client.ReceiveOnce(), "+OK hello\r\n");
     client.Send("USER a\r\n");
     EXPECT_EQ(client.ReceiveOnce(), "+OK user\r\n");
@@ -134,7 +134,7 @@ TEST(ScriptedPop3Server, ListensOnTheAddressItIsGiven)
     S server({S::Reply("+OK two\r\n")}, "127.0.0.2");
     EXPECT_EQ(server.Address(), "127.0.0.2");
     RawClient client("127.0.0.2", server.Port());
-    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(client.Connected());
     EXPECT_EQ(client.ReceiveOnce(), "+OK two\r\n");
 }
 
@@ -163,10 +163,10 @@ TEST(ScriptedPop3Server, StopEndsSilenceAndAClientThatNeverReads)
     silent.Send("USER x\r\n");
     RawClient stuffed(server.Address(), server.Port());
     ASSERT_TRUE(server.WaitForConnections(2, 10s));
-    server.stop();  // returns: a hang here is the failure
+    server.Stop();  // returns: a hang here is the failure
     EXPECT_EQ(server.OpenConnections(), 0u);
     EXPECT_EQ(server.Received(0), "USER x\r\n");
-    server.stop();  // a second stop does nothing
+    server.Stop();  // a second stop does nothing
 }
 
 }  // namespace

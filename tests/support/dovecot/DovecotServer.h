@@ -20,7 +20,6 @@ public:
     DovecotServer(const DovecotServer &) = delete;
     DovecotServer &operator=(const DovecotServer &) = delete;
 
-    static constexpr const char *kHost = "127.0.0.1";
     int32_t Port() const { return FPort; }
 
     // Adds a user with a plain-text password and an empty Maildir.

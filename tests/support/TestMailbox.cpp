@@ -1,0 +1,30 @@
+#include "tests/support/TestMailbox.h"
+
+namespace {
+
+constexpr int32_t kMinuteMs = 60000;
+
+}  // namespace
+
+mailInfo TestMailbox(int32_t port)
+{
+    mailInfo info;
+    info.password = "secret";
+    info.user = "user";
+    info.namemail = "Box";
+    info.host = "127.0.0.1";
+    info.port = port;
+    info.letter = "0";
+    info.interval = 10 * kMinuteMs;
+    info.timeout = kMailTimeoutMs;
+    return info;
+}
+
+std::string OptionsFileText(const mailInfo &info)
+{
+    const uint32_t minutes = static_cast<uint32_t>(info.interval) / kMinuteMs;
+    return "[user]\r\nhost=" + info.host + "\r\nport=" + std::to_string(info.port)
+        + "\r\nuser=" + info.user + "\r\npassword=" + info.password
+        + "\r\ntime=" + std::to_string(minutes) + "\r\nletter=" + info.letter
+        + "\r\nnamemail=" + info.namemail + "\r\n";
+}

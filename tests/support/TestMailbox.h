@@ -1,0 +1,17 @@
+#pragma once
+
+#include "mail/MailInfo.h"
+
+#include <cstdint>
+#include <string>
+
+// Settings of a test mailbox on 127.0.0.1 at `port`: user "user", password
+// "secret", name "Box", letter "0", checked every 10 minutes, with the usual
+// 30-second receive time-out. A test changes the fields it cares about.
+mailInfo TestMailbox(int32_t port);
+
+// The bytes of the options file that holds these settings, lines in the order
+// the create command writes them and ended by CR LF: the section line of
+// "user", host, port, user, password, time (the interval in whole minutes),
+// letter, namemail.
+std::string OptionsFileText(const mailInfo &info);
