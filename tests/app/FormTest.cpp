@@ -16,6 +16,7 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -42,7 +43,11 @@ TEST_F(FormTest, WindowHasItsCaptionAndAFixedSizeWithoutMaximise)
     form.show();
 
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Велмо (Velmo) v1.2"));
-    EXPECT_EQ(form.size(), QSize(509, 204));
+    // The client area is 509 × 204 below the menu bar.
+    ASSERT_EQ(form.menuBar(), form.MainMenu1);
+    const int menuHeight = form.MainMenu1->height();
+    EXPECT_GT(menuHeight, 0);
+    EXPECT_EQ(form.size(), QSize(509, menuHeight + 204));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
@@ -50,8 +55,8 @@ TEST_F(FormTest, WindowHasItsCaptionAndAFixedSizeWithoutMaximise)
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
 
-    EXPECT_EQ(form.StringGrid1->geometry(), QRect(0, 0, 509, 189));
-    EXPECT_EQ(form.StatusBar1->geometry(), QRect(0, 189, 509, 15));
+    EXPECT_EQ(form.StringGrid1->geometry(), QRect(0, menuHeight, 509, 189));
+    EXPECT_EQ(form.StatusBar1->geometry(), QRect(0, menuHeight + 189, 509, 15));
 
     EXPECT_EQ(form.font().pointSize(), 8);
     EXPECT_FALSE(form.font().bold());

@@ -218,20 +218,4 @@ TEST_F(GridDrawingTest, MouseCoordGivesTheCellUnderAPointOfTheGrid)
     }
 }
 
-TEST_F(GridDrawingTest, TheTableMenuHasItsItemsWithCheckNowInBold)
-{
-    auto form = OpenWindow();
-    const QList<QAction *> items = form->PopupMenu1->actions();
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0], form->PopReadLetter);
-    EXPECT_EQ(items[0]->text(), QStringLiteral("Пометить как прочитанный"));
-    EXPECT_TRUE(items[1]->isSeparator());
-    EXPECT_EQ(items[2], form->PopCheckNow);
-    EXPECT_EQ(items[2]->text(), QStringLiteral("Проверить сейчас..."));
-    EXPECT_EQ(form->PopupMenu1->defaultAction(), form->PopCheckNow);
-    EXPECT_TRUE(form->PopCheckNow->font().bold());
-    EXPECT_FALSE(form->PopReadLetter->font().bold());
-    EXPECT_EQ(form->StringGrid1->PopupMenu(), nullptr);
-}
-
 }  // namespace

@@ -65,8 +65,8 @@ TEST_F(MailboxRemovalTest, ARemovedMailboxsThreadStopsAtOnceAndTheOthersMoveUp)
         MakeServerMailbox("b", gate.Port());
         MakeServerMailbox("c", FServer.Port(), "u2");
         auto form = std::make_unique<RecordingForm>(Options());
-        ASSERT_TRUE(WaitForStatus(*form, 1, Checked()));
-        ASSERT_TRUE(WaitForStatus(*form, 3, Checked()));
+        ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));
+        ASSERT_TRUE(WaitForStatus(*form, 3, statustext::Checked()));
         const uint32_t removedId = form->mailList[1]->threadId;
         ASSERT_TRUE(gate.Accept(kLimit));
         if (answered) {
@@ -90,7 +90,7 @@ TEST_F(MailboxRemovalTest, ARemovedMailboxsThreadStopsAtOnceAndTheOthersMoveUp)
         EXPECT_EQ(form->IndexOfRow(2), 1);
         EXPECT_EQ(form->IndexOfRow(3), -1);
         EXPECT_EQ(Column(*form->StringGrid1, 0), (std::vector<std::string>{"a", "c"}));
-        EXPECT_EQ(Column(*form->StringGrid1, 3), (std::vector<std::string>{Checked(), Checked()}));
+        EXPECT_EQ(Column(*form->StringGrid1, 3), (std::vector<std::string>{statustext::Checked(), statustext::Checked()}));
 
         // The former row 3 now reports to row 2.
         const size_t before = form->rows.size();
@@ -99,9 +99,9 @@ TEST_F(MailboxRemovalTest, ARemovedMailboxsThreadStopsAtOnceAndTheOthersMoveUp)
         Steps("c").Grant(1);
         ASSERT_TRUE(WaitUntil([&] { return form->rows.size() == before + 2; }));
         EXPECT_EQ(form->rows[before].row, 2);
-        EXPECT_EQ(form->rows[before].status, Checking());
+        EXPECT_EQ(form->rows[before].status, statustext::Checking());
         EXPECT_EQ(form->rows[before + 1].row, 2);
-        EXPECT_EQ(form->rows[before + 1].status, Checked());
+        EXPECT_EQ(form->rows[before + 1].status, statustext::Checked());
         EXPECT_EQ(form->StringGrid1->Cells(0, 2), "c");
 
         // Nothing from "b" ever reached the window.

@@ -65,7 +65,7 @@ TEST_F(ReadCommandsTest, MarkAsReadStoresTheNewestIdAndTurnsTheRowBlack)
     EXPECT_EQ(form->mailList[0]->state, CheckState::kChecked);
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), "0");
     EXPECT_EQ(form->StringGrid1->Cells(1, 1), "3");
-    EXPECT_EQ(form->StringGrid1->Cells(3, 1), Checked());
+    EXPECT_EQ(form->StringGrid1->Cells(3, 1), statustext::Checked());
     EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 0"));
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(StoredLetter("other"), "0");
@@ -81,7 +81,7 @@ TEST_F(ReadCommandsTest, MarkAsReadOfAFailedMailboxKeepsItsState)
         Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK 3 a7", "+OK 2 a6", "-ERR gone"}));
     MakeServerMailbox("box", server.Port(), "a4");
     auto form = OpenWindow();
-    ASSERT_TRUE(WaitForStatus(*form, 1, Failed(1014)));
+    ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Failed(1014)));
     ASSERT_TRUE(WaitUntilWaiting("box"));
     ASSERT_EQ(form->StringGrid1->Cells(2, 1), "2");
 
@@ -111,7 +111,7 @@ TEST_F(ReadCommandsTest, MarkAllPassesOverTheMailboxBeingChecked)
     Steps("b").Grant(1);
     // The thread shows "Проверка" through the GUI thread before it connects.
     ASSERT_TRUE(WaitUntil([&] { return busy.ConnectionCount() == 2; }));
-    ASSERT_TRUE(WaitForStatus(*form, 2, Checking()));
+    ASSERT_TRUE(WaitForStatus(*form, 2, statustext::Checking()));
 
     // Refused while checking, silently.
     ModalBoxWatcher watcher;
@@ -150,7 +150,7 @@ TEST_F(ReadCommandsTest, CheckNowChecksTheCurrentMailboxAndCheckAllEveryOne)
     ASSERT_TRUE(WaitUntil([&] { return second.ConnectionCount() == 2; }));
     EXPECT_TRUE(WaitUntil([&] { return Steps("a").IsParkedAt(1) && Steps("b").IsParkedAt(1); }));
     EXPECT_EQ(first.ConnectionCount(), 1u);
-    ASSERT_TRUE(WaitForStatus(*form, 2, Checked()));
+    ASSERT_TRUE(WaitForStatus(*form, 2, statustext::Checked()));
 
     form->ItemCheckAllClick();
     Steps("a").Grant(1);
@@ -231,7 +231,7 @@ TEST_F(ReadCommandsTest, AMultiLineUniqueIdReplyWritesOnlyItsFirstLine)
         {"+OK ready", "+OK", "+OK", "+OK 1 100", "+OK 1 z\r\nnamemail=..", "+OK bye"}));
     MakeServerMailbox("box", server.Port());
     auto form = OpenWindow();
-    ASSERT_TRUE(WaitForStatus(*form, 1, Checked()));
+    ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));
     ASSERT_TRUE(WaitUntilWaiting("box"));
     ASSERT_EQ(form->StringGrid1->Cells(2, 1), "1");
 

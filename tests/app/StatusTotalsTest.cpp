@@ -47,8 +47,8 @@ TEST_F(StatusTotalsTest, EndToEndTwoMailboxesShowTheirResultsAndTheTotals)
     EXPECT_EQ(form.TrayIcon1->Hint(), QStringLiteral("Всего писем: 12\nНовых писем: 1\nОшибок : 1"));
     const TStringGrid &grid = *form.StringGrid1;
     const std::vector<std::vector<std::string>> rows = {
-        {"first", "5", "1", Checked()},
-        {"second", "7", "0", Failed(1014)},
+        {"first", "5", "1", statustext::Checked()},
+        {"second", "7", "0", statustext::Failed(1014)},
     };
     for (int row = 1; row <= 2; ++row) {
         SCOPED_TRACE(row);

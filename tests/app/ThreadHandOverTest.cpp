@@ -28,13 +28,13 @@ TEST_F(ThreadHandOverTest, SyncRowWritesTheTimeFirstAndTheNameLast)
     });
 
     FNow = QTime(21, 4, 9);
-    form->SyncRow(2, Failed(1012), 3, 17, "Box");
+    form->SyncRow(2, statustext::Failed(1012), 3, 17, "Box");
 
     EXPECT_EQ(columns, (std::vector<int>{4, 3, 2, 1, 0}));
     EXPECT_EQ(grid.Cells(0, 2), "Box");
     EXPECT_EQ(grid.Cells(1, 2), "17");
     EXPECT_EQ(grid.Cells(2, 2), "3");
-    EXPECT_EQ(grid.Cells(3, 2), Failed(1012));
+    EXPECT_EQ(grid.Cells(3, 2), statustext::Failed(1012));
     EXPECT_EQ(grid.Cells(4, 2), LongTimeText(QTime(21, 4, 9)));
     EXPECT_NE(grid.Cells(4, 2).find("04:09"), std::string::npos) << grid.Cells(4, 2);
     // Row 1 is untouched.

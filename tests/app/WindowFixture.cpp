@@ -1,29 +1,14 @@
 #include "tests/app/WindowFixture.h"
 
 #include "app/StringGrid.h"
-#include "platform/CodePage.h"
-#include "platform/qt/Text.h"
-
-std::string Checked()
-{
-    return codepage::Cp1251("Проверен");
-}
-
-std::string Checking()
-{
-    return codepage::Cp1251("Проверка");
-}
-
-std::string Failed(int32_t code)
-{
-    return codepage::Cp1251("Ошибка: ") + std::to_string(code);
-}
+#include "tests/support/TestMailbox.h"
 
 void WindowTest::MakeServerMailbox(const std::string &name, uint16_t port, const std::string &letter)
 {
-    MakeMailbox(name, "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(port)
-                          + "\r\nuser=user\r\npassword=secret\r\ntime=10\r\nletter=" + letter
-                          + "\r\nnamemail=" + name + "\r\n");
+    mailInfo info = TestMailbox(port);
+    info.namemail = name;
+    info.letter = letter;
+    MakeMailbox(name, OptionsFileText(info));
 }
 
 TForm1Options WindowTest::Options()

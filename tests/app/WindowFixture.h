@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UnitVelmo.h"
+#include "check/StatusText.h"
 #include "platform/CodePage.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/ManualStepWaiter.h"
@@ -46,7 +47,3 @@ private:
     std::map<std::string, std::shared_ptr<ManualStepWaiter>> FSteps;
 };
 
-// The status texts of the table, in Windows-1251.
-std::string Checked();   // "Проверен"
-std::string Checking();  // "Проверка"
-std::string Failed(int32_t code);
