@@ -6,6 +6,7 @@
 #include "check/UnitMailThread.h"
 #include "mail/MailInfo.h"
 #include "platform/IniFile.h"
+#include "platform/qt/Guarded.h"
 #include "platform/tray/TrayIcon.h"
 #include "resources/MenuPictures.h"
 
@@ -153,19 +154,18 @@ public:
     // The list position of the entry shown in a table row; -1 for the header
     // row and for rows no entry has.
     int IndexOfRow(int32_t row) const;
-    // The outcome of a check, reported by the check thread with its id. An id
-    // no entry has (its mailbox was deleted) changes nothing.
-    void SetThreadState(uint32_t threadId, CheckState state);
+    // The outcome of a check, handed over by the check thread with its id. An
+    // id no entry has (its mailbox was deleted) changes nothing.
+    void SetThreadState(uint32_t threadId, CheckState state) override;
 
     // --- The settings files (GlobalOptions.cpp, SettingsFolder.cpp).
     // Reads the program settings file of the settings folder.
     void LoadGlobalOptions(const std::string &settingsFolder);
 
-    // --- Hand-overs of the check threads (ThreadHandOvers.cpp, GUI thread).
-    void SyncState(uint32_t threadId, int32_t state) override;
+    // --- The row hand-over of the check threads (ThreadHandOvers.cpp; the
+    // threads hand over SetThreadState and UpdateTotals too).
     void SyncRow(int32_t row, const std::string &status, int32_t newCount, int32_t count,
                  const std::string &namemail) override;
-    void SyncTotals() override;
 
     // --- The table (GridDrawing.cpp; the right click in Menus.cpp).
     // Paints data cell (ACol, ARow) over its default look, in the colours of
@@ -179,7 +179,7 @@ public:
     // --- The status bar (StatusTotals.cpp, StatusResult.cpp; texts in Windows-1251).
     // Totals of letters, new letters and failed mailboxes into the status bar
     // and the tray tip; decides the tray alert; refreshes the result text.
-    void UpdateTotals();
+    void UpdateTotals() override;
     // The text for a check's result code.
     static std::string ResultText(int32_t code);
     // The current row's result text into the last panel.
@@ -249,7 +249,8 @@ private:
 
     const TForm1Options FOptions;
     const std::shared_ptr<HandOverQueue> FHandOvers = std::make_shared<HandOverQueue>();
-    HandOverPump FPump{FHandOvers};
+    // An exception of a hand-over shows in the error box and goes no further.
+    HandOverPump FPump{FHandOvers, &ShowEscapedException};
     TaskbarHint *FTaskbar = nullptr;
     settings::Folder FSettings;  // the settings folder as start-up found it
     TForm1Dialogs FDialogs;

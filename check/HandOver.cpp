@@ -49,7 +49,7 @@ void HandOverQueue::Detach()
     FChanged.notify_all();
 }
 
-void HandOverQueue::RunPending()
+void HandOverQueue::RunPending(const ErrorHandler &onError)
 {
     std::unique_lock lock(FLock);
     while (!FQueued.empty()) {
@@ -62,13 +62,17 @@ void HandOverQueue::RunPending()
         }
         request.state = State::Running;
         lock.unlock();
+        // An exception must not unwind into the event loop that runs this:
+        // the work counts as dropped and the error goes to the handler.
+        std::exception_ptr error;
         try {
             request.work();
         } catch (...) {
-            Finish(request, State::Dropped);
-            throw;
+            error = std::current_exception();
         }
-        Finish(request, State::Ran);
+        Finish(request, error ? State::Dropped : State::Ran);
+        if (error && onError)
+            onError(error);
         lock.lock();
     }
 }
@@ -81,8 +85,9 @@ void HandOverQueue::Finish(Request &request, State state)
     FChanged.notify_all();
 }
 
-HandOverPump::HandOverPump(std::shared_ptr<HandOverQueue> queue, QObject *parent)
-    : QObject(parent), FQueue(std::move(queue))
+HandOverPump::HandOverPump(std::shared_ptr<HandOverQueue> queue, ErrorHandler onError,
+                           QObject *parent)
+    : QObject(parent), FQueue(std::move(queue)), FOnError(std::move(onError))
 {
     connect(this, &HandOverPump::Wake, this, &HandOverPump::RunPending, Qt::QueuedConnection);
     FQueue->Attach(this);
@@ -95,5 +100,5 @@ HandOverPump::~HandOverPump()
 
 void HandOverPump::RunPending()
 {
-    FQueue->RunPending();
+    FQueue->RunPending(FOnError);
 }

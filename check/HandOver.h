@@ -6,11 +6,15 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 class HandOverPump;
+
+// What becomes of an exception thrown by a piece of hand-over work.
+using ErrorHandler = std::function<void(std::exception_ptr error)>;
 
 // The blocking hand-over from check threads to the GUI thread: a check thread
 // queues a piece of work and waits until the GUI thread has run it. Every
@@ -43,6 +47,9 @@ public:
 private:
     friend class HandOverPump;
 
+// What becomes of an exception thrown by a piece of hand-over work.
+using ErrorHandler = std::function<void(std::exception_ptr error)>;
+
     enum class State { Queued, Running, Ran, Dropped };
     struct Request {
         std::function<void()> work;
@@ -54,8 +61,9 @@ private:
     void Detach();
     // GUI-thread side: runs everything queued, one piece at a time, never
     // holding FLock while a piece runs (it may open a modal loop that runs
-    // further hand-overs).
-    void RunPending();
+    // further hand-overs). A piece that throws counts as dropped; its error
+    // goes to onError, if any, and the next piece runs.
+    void RunPending(const ErrorHandler &onError);
     void Finish(Request &request, State state);
 
     mutable std::mutex FLock;
@@ -67,12 +75,14 @@ private:
 // Lives on the GUI thread and runs the queue's work there: check threads emit
 // Wake(), which reaches RunPending() through the GUI thread's event loop,
 // modal loops included. Attaches itself to the queue for its whole life; once
-// it is destroyed, queued and later work is dropped.
+// it is destroyed, queued and later work is dropped. An exception thrown by a
+// piece of work goes to onError and no further.
 class HandOverPump final : public QObject {
     Q_OBJECT
 
 public:
-    explicit HandOverPump(std::shared_ptr<HandOverQueue> queue, QObject *parent = nullptr);
+    explicit HandOverPump(std::shared_ptr<HandOverQueue> queue, ErrorHandler onError = {},
+                          QObject *parent = nullptr);
     ~HandOverPump() override;
 
 signals:
@@ -82,4 +92,5 @@ private:
     void RunPending();
 
     std::shared_ptr<HandOverQueue> FQueue;
+    const ErrorHandler FOnError;
 };

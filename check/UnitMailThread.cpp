@@ -166,28 +166,27 @@ bool MailThread::HandOver(std::function<void()> work)
 
 bool MailThread::SyncState()
 {
-    return HandOver([sink = FSink, id = FThreadId, state = static_cast<int32_t>(FState)] {
-        sink->SyncState(id, state);
-    });
+    return HandOver([sink = FSink, id = FThreadId, state = FState] { sink->SetThreadState(id, state); });
 }
 
 bool MailThread::SyncRow()
 {
-    std::string namemail;
-    {
-        std::lock_guard lock(FLock);
-        namemail = FInfo.namemail;
-    }
-    // The row is read when the hand-over runs: a SetRow made meanwhile counts.
-    return HandOver([this, status = FStatus, newCount = FNewCount, count = FCount,
-                     namemail = std::move(namemail)] {
+    // The row and the name are read when the hand-over runs on the GUI
+    // thread: a SetRow or a rename made after it was queued counts, so an
+    // old name is never written back over a new one.
+    return HandOver([this, status = FStatus, newCount = FNewCount, count = FCount] {
+        std::string namemail;
+        {
+            std::lock_guard lock(FLock);
+            namemail = FInfo.namemail;
+        }
         FSink->SyncRow(FRow, status, newCount, count, namemail);
     });
 }
 
 bool MailThread::SyncTotals()
 {
-    return HandOver([sink = FSink] { sink->SyncTotals(); });
+    return HandOver([sink = FSink] { sink->UpdateTotals(); });
 }
 
 void MailThread::CheckNow()

@@ -23,10 +23,10 @@ public:
         std::string status;
     };
 
-    void SyncState(uint32_t threadId, int32_t state) override
+    void SetThreadState(uint32_t threadId, CheckState state) override
     {
         stateIds.push_back(threadId);
-        TForm1::SyncState(threadId, state);
+        TForm1::SetThreadState(threadId, state);
     }
     void SyncRow(int32_t row, const std::string &status, int32_t newCount, int32_t count,
                  const std::string &namemail) override

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,31 @@ TEST(HandOverTest, RunsTheWorkOnTheGuiThreadAndWaitsForIt)
     worker.join();
     EXPECT_EQ(ranOn, mainThread);
     EXPECT_EQ(queue->PendingCount(), 0u);
+}
+
+// A piece of work that throws: its error goes to the pump's handler, not into
+// the event loop; its worker learns it did not run, and the next piece runs.
+TEST(HandOverTest, AnErrorOfTheWorkGoesToTheHandlerAndTheNextPieceRuns)
+{
+    auto queue = std::make_shared<HandOverQueue>();
+    std::vector<std::string> errors;
+    HandOverPump pump(queue, [&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::runtime_error &thrown) {
+            errors.push_back(thrown.what());
+        }
+    });
+    Worker failing(*queue, [] { throw std::runtime_error("refused"); });
+    ASSERT_TRUE(WaitUntil([&] { return failing.Done(); }));
+    bool ran = false;
+    Worker next(*queue, [&] { ran = true; });
+    ASSERT_TRUE(WaitUntil([&] { return next.Done(); }));
+
+    EXPECT_FALSE(failing.Result());
+    EXPECT_EQ(errors, std::vector<std::string>{"refused"});
+    EXPECT_TRUE(next.Result());
+    EXPECT_TRUE(ran);
 }
 
 // A piece of work that opens a modal loop: hand-overs keep running inside it.

@@ -47,7 +47,7 @@ void PrintTo(const SinkCall &call, std::ostream *out)
 {
     switch (call.kind) {
     case SinkCall::Kind::State:
-        *out << "SyncState(" << call.threadId << ", " << static_cast<int32_t>(call.state) << ")";
+        *out << "SetThreadState(" << call.threadId << ", " << static_cast<int32_t>(call.state) << ")";
         break;
     case SinkCall::Kind::Row:
         *out << "SyncRow(" << call.row << ", \"" << codepage::Cp1251ToUtf8(call.status) << "\", "
@@ -55,14 +55,14 @@ void PrintTo(const SinkCall &call, std::ostream *out)
              << codepage::Cp1251ToUtf8(call.namemail) << "\")";
         break;
     case SinkCall::Kind::Totals:
-        *out << "SyncTotals()";
+        *out << "UpdateTotals()";
         break;
     }
 }
 
-void RecordingSink::SyncState(uint32_t threadId, int32_t state)
+void RecordingSink::SetThreadState(uint32_t threadId, CheckState state)
 {
-    Record(SinkCall::State(threadId, static_cast<CheckState>(state)));
+    Record(SinkCall::State(threadId, state));
 }
 
 void RecordingSink::SyncRow(int32_t row, const std::string &status, int32_t newCount,
@@ -71,7 +71,7 @@ void RecordingSink::SyncRow(int32_t row, const std::string &status, int32_t newC
     Record(SinkCall::Row(row, status, newCount, count, namemail));
 }
 
-void RecordingSink::SyncTotals()
+void RecordingSink::UpdateTotals()
 {
     Record(SinkCall::Totals());
 }

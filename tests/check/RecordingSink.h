@@ -34,10 +34,10 @@ void PrintTo(const SinkCall &call, std::ostream *out);
 // GUI thread of these tests). Used on the main thread only.
 class RecordingSink final : public MailThreadSink {
 public:
-    void SyncState(uint32_t threadId, int32_t state) override;
+    void SetThreadState(uint32_t threadId, CheckState state) override;
     void SyncRow(int32_t row, const std::string &status, int32_t newCount, int32_t count,
                  const std::string &namemail) override;
-    void SyncTotals() override;
+    void UpdateTotals() override;
 
     const std::vector<SinkCall> &Calls() const { return FCalls; }
     // Row hand-overs carrying this status.
