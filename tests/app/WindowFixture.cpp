@@ -11,6 +11,13 @@ void WindowTest::MakeServerMailbox(const std::string &name, uint16_t port, const
     MakeMailbox(name, OptionsFileText(info));
 }
 
+std::unique_ptr<TForm1> WindowTest::OpenWindow()
+{
+    auto form = std::make_unique<TForm1>(Options());
+    form->SetDialogs({&FrmOption, &FrmAbout, &FrmGlobOpt, &FrmConfirm});
+    return form;
+}
+
 TForm1Options WindowTest::Options()
 {
     TForm1Options options;

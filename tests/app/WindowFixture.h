@@ -1,6 +1,10 @@
 #pragma once
 
 #include "app/UnitVelmo.h"
+#include "dialogs/UnitAbout.h"
+#include "dialogs/UnitConfirm.h"
+#include "dialogs/UnitGlobOpt.h"
+#include "dialogs/UnitOptMail.h"
 #include "check/StatusText.h"
 #include "platform/CodePage.h"
 #include "tests/app/AppFixture.h"
@@ -29,7 +33,8 @@ protected:
     void MakeQuietMailbox(const std::string &name) { MakeServerMailbox(name, FQuiet.Port()); }
 
     TForm1Options Options();
-    std::unique_ptr<TForm1> OpenWindow() { return std::make_unique<TForm1>(Options()); }
+    // A window with the command dialogs below.
+    std::unique_ptr<TForm1> OpenWindow();
     // The wait steps of the mailbox with this name.
     ManualStepWaiter &Steps(const std::string &namemail);
 
@@ -42,6 +47,13 @@ protected:
     QTime FNow{9, 5, 7};
     bool FTrayAvailable = true;
     ScriptedPop3Server FQuiet{{ScriptedPop3Server::Reply("+OK ready\r\n"), ScriptedPop3Server::Silence()}};
+
+    // The dialogs the window's commands show, made after the window as the
+    // program makes them.
+    TFrmOption FrmOption;
+    TFrmAbout FrmAbout;
+    TFrmGlobOpt FrmGlobOpt;
+    TFrmConfirm FrmConfirm;
 
 private:
     std::map<std::string, std::shared_ptr<ManualStepWaiter>> FSteps;

@@ -1,0 +1,25 @@
+#include "tests/app/DialogScript.h"
+
+#include <QApplication>
+
+DialogScript::DialogScript()
+{
+    FTimer.setInterval(1);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+    FTimer.start();
+}
+
+DialogScript &DialogScript::Then(QWidget &dialog, std::function<void()> step)
+{
+    FSteps.push_back({&dialog, std::move(step)});
+    return *this;
+}
+
+void DialogScript::Poll()
+{
+    if (FSteps.empty() || QApplication::activeModalWidget() != FSteps.front().dialog)
+        return;
+    const Step step = FSteps.front();
+    FSteps.pop_front();
+    step.run();
+}

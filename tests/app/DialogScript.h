@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+class QWidget;
+
+// Answers the program's modal dialogs as they open: each step waits until its
+// dialog is the active modal window, then runs inside the dialog's modal loop
+// (typing into fields, pressing a button). Steps run in the order given, one
+// per showing. Message boxes are left to a ModalBoxWatcher.
+class DialogScript {
+public:
+    DialogScript();
+
+    DialogScript &Then(QWidget &dialog, std::function<void()> step);
+    // Every step has run.
+    bool Done() const { return FSteps.empty(); }
+
+private:
+    void Poll();
+
+    struct Step {
+        QPointer<QWidget> dialog;
+        std::function<void()> run;
+    };
+    std::deque<Step> FSteps;
+    QTimer FTimer;
+};
