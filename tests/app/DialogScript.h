@@ -2,11 +2,10 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <deque>
 #include <functional>
-
-class QWidget;
 
 // Answers the program's modal dialogs as they open: each step waits until its
 // dialog is the active modal window, then runs inside the dialog's modal loop
