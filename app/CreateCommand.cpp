@@ -34,7 +34,7 @@ void TForm1::ItemCreateNewMailClick()
     if (!dialog)
         return;
     FillDialog(*dialog, codepage::Cp1251("Настройки нового ящика"), {"", "", "110", "", "", ""});
-    if (dialog->ShowModal() != 1)
+    if (dialog->ShowModal() != ModalForm::kAccepted)
         return;
 
     // A name that cannot be a folder inside the settings folder, or text that

@@ -20,7 +20,7 @@ void TForm1::ItemDeleteMailClick()
         return;
     const int32_t row = selected->row;
     dialog->Label3->setText(FromCp1251(selected->info.namemail) + QStringLiteral("?"));
-    if (dialog->ShowModal() != 1)
+    if (dialog->ShowModal() != ModalForm::kAccepted)
         return;
 
     const auto folder = FSettings.MailboxFolder(settings::DiskName(selected->info.namemail));

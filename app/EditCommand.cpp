@@ -21,7 +21,7 @@ void TForm1::ItemOptionMailClick()
     threadList &entry = *selected;
     mailInfo &info = entry.info;
     FillDialog(*dialog, codepage::Cp1251("Изменение настроек ящика ") + info.namemail, TextsOf(info));
-    if (dialog->ShowModal() != 1)
+    if (dialog->ShowModal() != ModalForm::kAccepted)
         return;
 
     const QString editFailed = QStringLiteral("Не удалось изменить данные данного ящика!");

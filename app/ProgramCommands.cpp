@@ -17,7 +17,7 @@ void TForm1::ItemGlobOptionsClick()
         return;
     dialog->CheckBox1->setChecked(hideTaskbarButton);
     dialog->CheckBox2->setChecked(blinkOnError);
-    if (dialog->ShowModal() != 1)
+    if (dialog->ShowModal() != ModalForm::kAccepted)
         return;
 
     const std::optional<std::string> file = FSettings.GlobalOptionsFile();
