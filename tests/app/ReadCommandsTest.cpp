@@ -26,9 +26,20 @@ ScriptedPop3Server::Script ThreeLetters()
 
 class ReadCommandsTest : public WindowTest {
 protected:
+    ScriptedPop3Server FThreeLetters{ThreeLetters()};
+
     std::string StoredLetter(const std::string &name) const
     {
         return IniFile(FDir.File("velmo/" + name + "/options.velmo")).ReadString("user", "letter", "");
+    }
+    // A window whose one mailbox, named "named" in its options file, lives in
+    // the folder "folder": its options file cannot be found by its name. Its
+    // check finds three new letters.
+    std::unique_ptr<TForm1> OpenMisnamedMailbox()
+    {
+        MakeMailbox("folder", "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(FThreeLetters.Port())
+                                  + "\r\nletter=a4\r\nnamemail=named\r\n");
+        return OpenWindow();
     }
     // Whether any pixel of row `row`'s name cell has this colour.
     static bool RowShows(TForm1 &form, int row, const QColor &colour)
@@ -175,10 +186,7 @@ TEST_F(ReadCommandsTest, WithoutMailboxesTheCommandsDoNothing)
 // leaves nowhere to write, and the write error reaches the caller.
 TEST_F(ReadCommandsTest, ARefusedWriteEndsTheCommandWithItsError)
 {
-    ScriptedPop3Server server(ThreeLetters());
-    MakeMailbox("folder", "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(server.Port())
-                              + "\r\nletter=a4\r\nnamemail=named\r\n");
-    auto form = OpenWindow();
+    auto form = OpenMisnamedMailbox();
     ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 3"); }));
     ASSERT_TRUE(WaitUntilWaiting("named"));
 
@@ -201,10 +209,7 @@ TEST_F(ReadCommandsTest, ARefusedWriteEndsTheCommandWithItsError)
 // goes no further: the window answers the next command as before.
 TEST_F(ReadCommandsTest, AnErrorInAMenuCommandIsShownAndTheWindowGoesOn)
 {
-    ScriptedPop3Server server(ThreeLetters());
-    MakeMailbox("folder", "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(server.Port())
-                              + "\r\nletter=a4\r\nnamemail=named\r\n");
-    auto form = OpenWindow();
+    auto form = OpenMisnamedMailbox();
     ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 3"); }));
     ASSERT_TRUE(WaitUntilWaiting("named"));
     form->StringGrid1->SetRow(1);

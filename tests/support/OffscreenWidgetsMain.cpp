@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-// The dialogs need a QApplication; the tests are meant for the offscreen
-// platform, which is taken unless another is named.
+// The main function of the test programs that need a QApplication (pixmaps,
+// widgets, the tray icon). They are meant for the offscreen platform, which is
+// taken unless another is named.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
