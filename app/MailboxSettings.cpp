@@ -10,8 +10,6 @@
 
 #include <QLineEdit>
 
-#include <stdexcept>
-
 namespace {
 
 // StrToInt reads ASCII only, so the UTF-8 form gives the same number and a
@@ -62,7 +60,7 @@ int32_t IntervalFromText(const std::string &text)
 {
     const std::optional<int32_t> interval = ExactIntervalFromMinutes(ReadInteger(text));
     if (!interval)
-        throw std::runtime_error("'" + codepage::Cp1251ToUtf8(text) + "' is not a valid integer value");
+        throw NotAnInteger(codepage::Cp1251ToUtf8(text));
     return *interval;
 }
 

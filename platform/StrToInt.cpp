@@ -66,5 +66,10 @@ int32_t StrToInt(const std::string &text)
 {
     if (const auto value = TryStrToInt(text))
         return *value;
-    throw std::runtime_error("'" + text + "' is not a valid integer value");
+    throw NotAnInteger(text);
+}
+
+std::runtime_error NotAnInteger(const std::string &text)
+{
+    return std::runtime_error("'" + text + "' is not a valid integer value");
 }

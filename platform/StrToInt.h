@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 // Text to a 32-bit integer: leading blanks, an optional sign, decimal digits or
@@ -12,3 +13,6 @@ int32_t StrToInt(const std::string &text);
 
 // The same rules without the exception: nullopt where StrToInt would throw.
 std::optional<int32_t> TryStrToInt(const std::string &text);
+
+// The error StrToInt throws for a text: "'<text>' is not a valid integer value".
+std::runtime_error NotAnInteger(const std::string &text);
