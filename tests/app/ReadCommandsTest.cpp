@@ -240,12 +240,15 @@ TEST_F(ReadCommandsTest, AMultiLineUniqueIdReplyWritesOnlyItsFirstLine)
     ASSERT_TRUE(WaitUntilWaiting("box"));
     ASSERT_EQ(form->StringGrid1->Cells(2, 1), "1");
 
+    // A refused write would show a box: answered, so the test fails rather than hangs.
+    ModalBoxWatcher watcher;
     form->StringGrid1->SetRow(1);
     form->PopReadLetter->trigger();
 
     EXPECT_EQ(FDir.Read("velmo/box/options.velmo"),
               "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(server.Port())
                   + "\r\nuser=user\r\npassword=secret\r\ntime=10\r\nletter=z\r\nnamemail=box\r\n");
+    EXPECT_TRUE(watcher.Boxes().empty());
     EXPECT_EQ(form->mailList[0]->info.letter, "z");
 }
 
