@@ -785,6 +785,54 @@ TEST_F(MailboxCommandsTest, DeletingTheOnlyMailboxClearsItsRow)
     EXPECT_EQ(watcher.Boxes().size(), 1u);
 }
 
+// A name from a hand-edited options file that cannot be a mailbox folder, or
+// one that is a link leading out of the settings folder: nothing is deleted
+// anywhere, the refusal is reported as a folder that stays, and the mailbox
+// leaves the table all the same.
+TEST_F(MailboxCommandsTest, DeleteNeverReachesOutsideTheSettingsFolder)
+{
+    struct Case {
+        std::string namemail;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"..", QStringLiteral("Не удален 123")},
+        {".", QStringLiteral("Не удален 123")},
+        {"", QStringLiteral("Не удален 123")},
+        {"../outside", QStringLiteral("Не удален 123")},
+        {"a/b", QStringLiteral("Не удален 123")},
+        // rmdir of a link: not a folder.
+        {"link", QStringLiteral("Не удален 3")},
+    };
+    MakeFolder("outside");
+    FDir.Write("outside/keep.txt", "keep");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.namemail);
+        MakeMailbox("box", "[user]\r\nnamemail=" + c.namemail + "\r\n");
+        std::filesystem::create_directory_symlink(FDir.File("outside"), FDir.File("velmo/link"));
+        const auto tree = Tree();
+        auto form = OpenWindow();
+        ASSERT_EQ(form->mailCount, 1);
+        ASSERT_TRUE(WaitUntilWaiting(c.namemail));
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        AnswerConfirm(script, QString::fromStdString(c.namemail) + QStringLiteral("?"), &TFrmConfirm::Button1);
+        form->StringGrid1->SetRow(1);
+
+        Run(form->ItemDeleteMail);
+
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(Texts(watcher), std::vector<QString>{c.message});
+        EXPECT_EQ(Tree(), tree);
+        EXPECT_EQ(form->mailCount, 0);
+        EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+        EXPECT_EQ(RowCells(*form->StringGrid1, 1), std::vector<std::string>(5));
+        form.reset();
+        ASSERT_TRUE(PollUntil([] { return MailThread::LiveCount() == 0; }));
+        std::filesystem::remove_all(FDir.File("velmo"));
+    }
+}
+
 // The mailbox's check is held by a peer the test drives, between STAT and
 // the first unique id; the mailbox below moves up into its row.
 TEST_F(MailboxCommandsTest, DeletingAMailboxDuringItsCheckLetsNothingOfItReachTheTable)
