@@ -1,0 +1,878 @@
+// Creating, editing and deleting mailboxes through their menu items, with the
+// settings dialog and the confirmation answered as a user would, against the
+// temp settings folder and scripted POP3 peers.
+
+#include "app/StatusBar.h"
+#include "app/StringGrid.h"
+#include "app/TimeText.h"
+#include "tests/app/DialogScript.h"
+#include "tests/app/ModalBoxWatcher.h"
+#include "tests/app/WindowFixture.h"
+#include "tests/dialogs/QtPrint.h"
+#include "tests/support/GateServer.h"
+#include "tests/support/TestMailbox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Failure messages show a mailbox's settings field by field.
+static void PrintTo(const mailInfo &info, std::ostream *out)
+{
+    *out << "{password " << info.password << ", user " << info.user << ", namemail " << info.namemail
+         << ", host " << info.host << ", port " << info.port << ", letter " << info.letter
+         << ", interval " << info.interval << ", timeout " << info.timeout << "}";
+}
+
+namespace {
+
+const QString kCreateFailed = QStringLiteral("Не удалось создать ящик!");
+const QString kEditFailed = QStringLiteral("Не удалось изменить данные данного ящика!");
+
+QString NotAnInteger(const QString &text)
+{
+    return QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value");
+}
+
+// A check that finds letters a5, a6 and a7 (the newest) on the server.
+ScriptedPop3Server::Script ThreeLetters()
+{
+    return Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK 3 a7", "+OK 2 a6", "+OK 1 a5",
+                    "+OK bye"});
+}
+
+// Three letters, two of them new, then a refused unique id: a failed check.
+ScriptedPop3Server::Script FailingCheck()
+{
+    return Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK 3 a7", "+OK 2 a6", "-ERR gone"});
+}
+
+// What is typed into the settings dialog; a field left out keeps what the
+// command put there.
+struct Typed {
+    std::optional<QString> name = std::nullopt;
+    std::optional<QString> host = std::nullopt;
+    std::optional<QString> port = std::nullopt;
+    std::optional<QString> user = std::nullopt;
+    std::optional<QString> password = std::nullopt;
+    std::optional<QString> interval = std::nullopt;
+};
+
+void Type(TFrmOption &dialog, const Typed &typed)
+{
+    const std::pair<QLineEdit *, const std::optional<QString> *> fields[] = {
+        {dialog.Edit7, &typed.name}, {dialog.Edit1, &typed.host},     {dialog.Edit2, &typed.port},
+        {dialog.Edit3, &typed.user}, {dialog.Edit4, &typed.password}, {dialog.Edit5, &typed.interval},
+    };
+    for (const auto &[field, text] : fields) {
+        if (*text)
+            field->setText(**text);
+    }
+}
+
+// The dialog's caption and its six fields in the order name, server, port,
+// user, password, interval.
+std::vector<QString> Shown(const TFrmOption &dialog)
+{
+    return {dialog.windowTitle(), dialog.Edit7->text(), dialog.Edit1->text(), dialog.Edit2->text(),
+            dialog.Edit3->text(),  dialog.Edit4->text(), dialog.Edit5->text()};
+}
+
+std::vector<std::string> Column(const TStringGrid &grid, int col)
+{
+    std::vector<std::string> cells;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        cells.push_back(grid.Cells(col, row));
+    return cells;
+}
+
+std::vector<std::string> RowCells(const TStringGrid &grid, int row)
+{
+    std::vector<std::string> cells;
+    for (int col = 0; col < TStringGrid::kColCount; ++col)
+        cells.push_back(grid.Cells(col, row));
+    return cells;
+}
+
+std::vector<QString> Texts(const ModalBoxWatcher &watcher)
+{
+    std::vector<QString> texts;
+    for (const ModalBoxWatcher::Box &box : watcher.Boxes())
+        texts.push_back(box.text);
+    return texts;
+}
+
+// A window that records the hand-overs it gets: the threads' ids and the
+// names the row hand-overs carry.
+class RecordingForm : public TForm1 {
+public:
+    using TForm1::TForm1;
+
+    void SetThreadState(uint32_t threadId, CheckState state) override
+    {
+        stateIds.push_back(threadId);
+        TForm1::SetThreadState(threadId, state);
+    }
+    void SyncRow(int32_t row, const std::string &status, int32_t newCount, int32_t count,
+                 const std::string &namemail) override
+    {
+        rowNames.push_back(namemail);
+        TForm1::SyncRow(row, status, newCount, count, namemail);
+    }
+
+    std::vector<uint32_t> stateIds;
+    std::vector<std::string> rowNames;
+};
+
+class MailboxCommandsTest : public WindowTest {
+protected:
+    // Runs a menu item as a click would. A dialog still open after kLimit
+    // (a script step that never ran) is closed, so the test fails instead of
+    // hanging.
+    static void Run(QAction *item)
+    {
+        QTimer watchdog;
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            if (QWidget *open = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a modal window was left open";
+                open->close();
+            }
+        });
+        watchdog.start(kLimit);
+        item->trigger();
+    }
+
+    // Every folder and file below the temp folder, files with their bytes.
+    std::map<std::string, std::string> Tree() const
+    {
+        namespace sfs = std::filesystem;
+        std::map<std::string, std::string> tree;
+        for (const sfs::directory_entry &entry : sfs::recursive_directory_iterator(FDir.Path())) {
+            const std::string relative = sfs::relative(entry.path(), FDir.Path()).string();
+            tree[relative] = entry.is_directory() ? "<folder>" : FDir.Read(relative);
+        }
+        return tree;
+    }
+
+    std::unique_ptr<RecordingForm> OpenRecordingWindow()
+    {
+        auto form = std::make_unique<RecordingForm>(Options());
+        form->SetDialogs({&FrmOption, &FrmAbout, &FrmGlobOpt, &FrmConfirm});
+        return form;
+    }
+
+    // The options file of a mailbox on the test server, as the command writes it.
+    static std::string ServerOptions(const std::string &name, uint16_t port, const std::string &letter,
+                                     const std::string &user = "user")
+    {
+        mailInfo info = TestMailbox(port);
+        info.namemail = name;
+        info.letter = letter;
+        info.user = user;
+        return OptionsFileText(info);
+    }
+
+    // The options file a create on server h, user u, password "pw 1" writes.
+    static std::string CreatedOptions(const std::string &name, const std::string &port,
+                                      const std::string &minutes)
+    {
+        return "[user]\r\nhost=h\r\nport=" + port + "\r\nuser=u\r\npassword=pw 1\r\ntime=" + minutes
+            + "\r\nletter=0\r\nnamemail=" + name + "\r\n";
+    }
+
+    // Answers the create command's dialog: checks that it shows the presets,
+    // types, saves.
+    void AnswerCreate(DialogScript &script, const Typed &typed)
+    {
+        script.Then(FrmOption, [this, typed] {
+            EXPECT_EQ(Shown(FrmOption),
+                      (std::vector<QString>{QStringLiteral("Настройки нового ящика"), "", "",
+                                            QStringLiteral("110"), "", "", ""}));
+            Type(FrmOption, typed);
+            FrmOption.Button1->click();
+        });
+    }
+
+    // The letters a5 to a7 on one server for "a" and "c", a failed check with
+    // two new letters for "b"; all three checked and waiting.
+    std::unique_ptr<TForm1> ThreeCheckedMailboxes()
+    {
+        MakeServerMailbox("a", FLetters.Port(), "a4");
+        MakeServerMailbox("b", FFailing.Port(), "a4");
+        MakeServerMailbox("c", FLetters.Port(), "a4");
+        auto form = OpenWindow();
+        EXPECT_TRUE(WaitUntil([&] {
+            return form->StatusBar1->PanelText(0) == codepage::Cp1251("Всего: 9")
+                && form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 8")
+                && form->StatusBar1->PanelText(2) == codepage::Cp1251("Ошибок: 1");
+        }));
+        for (const char *name : {"a", "b", "c"})
+            EXPECT_TRUE(WaitUntilWaiting(name)) << name;
+        return form;
+    }
+
+    void AnswerConfirm(DialogScript &script, const QString &label, QPushButton *TFrmConfirm::*button)
+    {
+        script.Then(FrmConfirm, [this, label, button] {
+            EXPECT_EQ(FrmConfirm.Label3->text(), label);
+            (FrmConfirm.*button)->click();
+        });
+    }
+
+    ScriptedPop3Server FLetters{ThreeLetters()};
+    ScriptedPop3Server FFailing{FailingCheck()};
+};
+
+// --- Create.
+
+TEST_F(MailboxCommandsTest, CreateWritesTheOptionsFileAndAppendsACheckedRow)
+{
+    MakeQuietMailbox("a");
+    MakeQuietMailbox("b");
+    auto form = OpenWindow();
+    ASSERT_EQ(form->mailCount, 2);
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    AnswerCreate(script, {.name = "box", .host = "h", .port = "995", .user = "u", .password = "pw 1",
+                          .interval = "5"});
+
+    Run(form->ItemCreateNewMail);
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_EQ(FDir.Read("velmo/box/options.velmo"),
+              "[user]\r\nhost=h\r\nport=995\r\nuser=u\r\npassword=pw 1\r\ntime=5\r\nletter=0\r\nnamemail=box\r\n");
+    EXPECT_EQ(form->mailCount, 3);
+    EXPECT_EQ(form->StringGrid1->RowCount(), 4);
+    EXPECT_EQ(RowCells(*form->StringGrid1, 3), (std::vector<std::string>{"box", "", "", "", ""}));
+    ASSERT_EQ(form->mailList.size(), 3u);
+    const TForm1::threadList &entry = *form->mailList[2];
+    EXPECT_EQ(entry.row, 3);
+    EXPECT_EQ(entry.info, (mailInfo{.password = "pw 1", .user = "u", .namemail = "box", .host = "h",
+                                    .port = 995, .letter = "0", .interval = 300000, .timeout = 30000}));
+    EXPECT_EQ(entry.threadId, entry.thread->ThreadID());
+    EXPECT_EQ(Column(*form->StringGrid1, 0), (std::vector<std::string>{"a", "b", "box"}));
+
+    // Checked at once, without a wait: h is no host.
+    EXPECT_TRUE(WaitForStatus(*form, 3, statustext::Failed(102)));
+    EXPECT_EQ(Steps("box").Taken(), 0u);
+    EXPECT_EQ(form->StringGrid1->Cells(0, 3), "box");
+}
+
+TEST_F(MailboxCommandsTest, CreateConvertsPortAndIntervalAsTyped)
+{
+    struct Case {
+        std::string name;
+        std::optional<QString> port;  // none: the preset stays
+        QString interval;
+        std::string storedPort;
+        std::string storedMinutes;
+        int32_t portValue;
+        int32_t intervalMs;
+    };
+    const std::vector<Case> cases = {
+        {"hex", QStringLiteral("0x6E"), "5", "110", "5", 110, 300000},
+        {"preset", std::nullopt, "5", "110", "5", 110, 300000},
+        {"leading", QStringLiteral(" 110"), "5", "110", "5", 110, 300000},
+        {"dollar", QStringLiteral("$6e"), "5", "110", "5", 110, 300000},
+        {"longest", QStringLiteral("110"), "35791", "110", "35791", 110, 2147460000},
+        {"zero", QStringLiteral("110"), "0", "110", "0", 110, 0},
+    };
+    auto form = OpenWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        AnswerCreate(script, {.name = QString::fromStdString(c.name), .host = "h", .port = c.port,
+                              .user = "u", .password = "pw 1", .interval = c.interval});
+        const int32_t before = form->mailCount;
+
+        Run(form->ItemCreateNewMail);
+
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(watcher.Boxes().empty());
+        EXPECT_EQ(FDir.Read("velmo/" + c.name + "/options.velmo"),
+                  CreatedOptions(c.name, c.storedPort, c.storedMinutes));
+        ASSERT_EQ(form->mailCount, before + 1);
+        EXPECT_EQ(form->mailList.back()->info.port, c.portValue);
+        EXPECT_EQ(form->mailList.back()->info.interval, c.intervalMs);
+        EXPECT_EQ(form->StringGrid1->Cells(0, form->mailCount), c.name);
+    }
+}
+
+// The folder is made before the numbers are converted: it stays, empty, and
+// a later create of the same name uses it.
+TEST_F(MailboxCommandsTest, ANumberThatIsNoIntegerEndsTheCreateAfterItsFolder)
+{
+    MakeQuietMailbox("a");
+    MakeQuietMailbox("b");
+    auto form = OpenWindow();
+    struct Case {
+        QString port;
+        QString interval;
+        QString refused;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("110 "), "5", QStringLiteral("110 ")},
+        {QStringLiteral("abc"), "5", QStringLiteral("abc")},
+        {QStringLiteral("110"), "35792", QStringLiteral("35792")},
+        {QStringLiteral("110"), "99999999999", QStringLiteral("99999999999")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refused.toStdString());
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        AnswerCreate(script, {.name = "box", .host = "h", .port = c.port, .user = "u",
+                              .password = "pw 1", .interval = c.interval});
+
+        Run(form->ItemCreateNewMail);
+
+        EXPECT_TRUE(script.Done());
+        ASSERT_EQ(watcher.Boxes().size(), 1u);
+        EXPECT_EQ(watcher.Boxes()[0].text, NotAnInteger(c.refused));
+        EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(IsFolder("velmo/box"));
+        EXPECT_TRUE(std::filesystem::is_empty(FDir.File("velmo/box")));
+        EXPECT_EQ(form->mailCount, 2);
+        EXPECT_EQ(form->mailList.size(), 2u);
+        EXPECT_EQ(form->StringGrid1->RowCount(), 3);
+        EXPECT_EQ(Column(*form->StringGrid1, 0), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(MailThread::LiveCount(), 2);
+    }
+
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    AnswerCreate(script, {.name = "box", .host = "h", .port = "995", .user = "u", .password = "pw 1",
+                          .interval = "5"});
+    Run(form->ItemCreateNewMail);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_EQ(FDir.Read("velmo/box/options.velmo"), CreatedOptions("box", "995", "5"));
+    EXPECT_EQ(form->mailCount, 3);
+    EXPECT_EQ(Column(*form->StringGrid1, 0), (std::vector<std::string>{"a", "b", "box"}));
+}
+
+// Names that would lead outside the settings folder, or that no folder name
+// can hold, make nothing anywhere.
+TEST_F(MailboxCommandsTest, ANameThatCannotBeAMailboxFolderIsRefused)
+{
+    MakeQuietMailbox("a");
+    auto form = OpenWindow();
+    const std::vector<QString> names = {
+        QStringLiteral(".."),
+        QStringLiteral("."),
+        QStringLiteral("a/b"),
+        QStringLiteral("../outside"),
+        QString(256, u'x'),
+        // 200 bytes in Windows-1251, 400 as a UTF-8 folder name.
+        QString(200, u'я'),
+        // Not a Windows-1251 text at all.
+        QStringLiteral("名前"),
+    };
+    const auto before = Tree();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        AnswerCreate(script, {.name = name, .host = "h", .port = "110", .user = "u", .password = "pw 1",
+                              .interval = "5"});
+
+        Run(form->ItemCreateNewMail);
+
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(Texts(watcher), std::vector<QString>{kCreateFailed});
+        EXPECT_EQ(watcher.Boxes().at(0).icon, QMessageBox::NoIcon);
+        EXPECT_EQ(Tree(), before);
+        EXPECT_EQ(form->mailCount, 1);
+        EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+        EXPECT_EQ(MailThread::LiveCount(), 1);
+    }
+}
+
+TEST_F(MailboxCommandsTest, CancellingTheCreateDialogCreatesNothingEvenAfterAFailedSave)
+{
+    MakeQuietMailbox("a");
+    auto form = OpenWindow();
+    const auto before = Tree();
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    script
+        .Then(FrmOption,
+              [this] {
+                  Type(FrmOption, {.name = "box", .port = "110", .user = "u", .password = "pw 1",
+                                   .interval = "5"});
+                  FrmOption.Button1->click();
+              })
+        .Then(FrmOption, [this] { FrmOption.Button2->click(); });
+
+    Run(form->ItemCreateNewMail);
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Texts(watcher), std::vector<QString>{QStringLiteral("Введите название сервера POP3!")});
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(form->mailCount, 1);
+    EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+    EXPECT_EQ(MailThread::LiveCount(), 1);
+}
+
+// --- Edit.
+
+// The port stands in hexadecimal in a hand-edited file beside lines of its
+// own; a save without a change writes every key again, in place.
+TEST_F(MailboxCommandsTest, EditShowsTheSettingsAndASaveWithoutChangeKeepsEverything)
+{
+    std::ostringstream hex;
+    hex << std::hex << FLetters.Port();
+    MakeMailbox("box", "[user]\r\nhost=127.0.0.1\r\nport=0x" + hex.str()
+                           + "\r\nextra=kept\r\nuser=user\r\npassword=secret\r\ntime=15\r\nletter=a4\r\n"
+                             "namemail=box\r\n[mine]\r\nkey=value\r\n");
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));
+    ASSERT_TRUE(WaitUntilWaiting("box"));
+    ASSERT_EQ(form->mailList[0]->state, CheckState::kNewLetters);
+    const mailInfo info = form->mailList[0]->info;
+    const auto row = RowCells(*form->StringGrid1, 1);
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    script.Then(FrmOption, [&] {
+        EXPECT_EQ(Shown(FrmOption),
+                  (std::vector<QString>{QStringLiteral("Изменение настроек ящика box"), "box", "127.0.0.1",
+                                        QString::number(FLetters.Port()), "user", "secret", "15"}));
+        FrmOption.Button1->click();
+    });
+    form->StringGrid1->SetRow(1);
+
+    Run(form->ItemOptionMail);
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_EQ(FDir.Read("velmo/box/options.velmo"),
+              "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(FLetters.Port())
+                  + "\r\nextra=kept\r\nuser=user\r\npassword=secret\r\ntime=15\r\nletter=a4\r\n"
+                    "namemail=box\r\n[mine]\r\nkey=value\r\n");
+    EXPECT_EQ(form->mailList[0]->info, info);
+    EXPECT_EQ(form->mailList[0]->state, CheckState::kNewLetters);
+    EXPECT_EQ(RowCells(*form->StringGrid1, 1), row);
+    // No check follows: the next step is an ordinary step of the wait.
+    Steps("box").Grant(1);
+    EXPECT_TRUE(WaitUntilWaiting("box", 1));
+    EXPECT_EQ(FLetters.ConnectionCount(), 1u);
+}
+
+TEST_F(MailboxCommandsTest, ANewUserNameStartsTheCountsAfreshAndChecksAgain)
+{
+    MakeServerMailbox("box", FLetters.Port(), "a4");
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));
+    ASSERT_TRUE(WaitUntilWaiting("box"));
+    ASSERT_EQ(form->StringGrid1->Cells(1, 1), "3");
+    ASSERT_EQ(form->StringGrid1->Cells(2, 1), "3");
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    script.Then(FrmOption, [this] {
+        Type(FrmOption, {.user = "other"});
+        FrmOption.Button1->click();
+    });
+    form->StringGrid1->SetRow(1);
+
+    Run(form->ItemOptionMail);
+
+    // At once, before any hand-over could run.
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_EQ(form->StringGrid1->Cells(1, 1), "0");
+    EXPECT_EQ(form->StringGrid1->Cells(2, 1), "0");
+    EXPECT_EQ(form->mailList[0]->state, CheckState::kChecked);
+    EXPECT_EQ(form->mailList[0]->info.letter, "0");
+    EXPECT_EQ(form->mailList[0]->info.user, "other");
+    EXPECT_EQ(FDir.Read("velmo/box/options.velmo"), ServerOptions("box", FLetters.Port(), "0", "other"));
+
+    // The wait ends at its next step, and the next check logs in as the new user.
+    Steps("box").Grant(1);
+    ASSERT_TRUE(WaitUntil([&] { return FLetters.ConnectionCount() == 2u; }));
+    EXPECT_TRUE(WaitUntilWaiting("box", 1));
+    EXPECT_EQ(FLetters.Received(1).rfind("USER other\r\nPASS secret\r\nSTAT\r\n", 0), 0u)
+        << FLetters.Received(1);
+}
+
+// The rename is made while a check may be requesting its row hand-over; every
+// hand-over that runs after the rename writes the new name.
+TEST_F(MailboxCommandsTest, RenameMovesTheFolderAndTheRowKeepsTheNewName)
+{
+    MakeServerMailbox("box", FLetters.Port(), "a4");
+    FDir.Write("velmo/box/notes.txt", "mine");
+    auto form = OpenRecordingWindow();
+    ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));
+    ASSERT_TRUE(WaitUntilWaiting("box"));
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    script.Then(FrmOption, [&] {
+        form->mailList[0]->thread->CheckNow();
+        Steps("box").Grant(1);
+        ASSERT_TRUE(PollUntil([&] { return Steps("box").Taken() == 1; }));
+        Type(FrmOption, {.name = "renamed"});
+        FrmOption.Button1->click();
+    });
+    form->StringGrid1->SetRow(1);
+
+    Run(form->ItemOptionMail);
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(watcher.Boxes().empty());
+    const size_t handedBefore = form->rowNames.size();
+    EXPECT_FALSE(IsFolder("velmo/box"));
+    EXPECT_EQ(FDir.Read("velmo/renamed/options.velmo"), ServerOptions("renamed", FLetters.Port(), "a4"));
+    EXPECT_EQ(FDir.Read("velmo/renamed/notes.txt"), "mine");
+    EXPECT_EQ(form->mailList[0]->info.namemail, "renamed");
+    EXPECT_EQ(form->StringGrid1->Cells(0, 1), "renamed");
+
+    // The check requested in the dialog hands its row over.
+    FNow = QTime(11, 22, 33);
+    ASSERT_TRUE(WaitUntil([&] { return form->StringGrid1->Cells(4, 1) == LongTimeText(FNow); }));
+    ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));
+    EXPECT_EQ(FLetters.ConnectionCount(), 2u);
+    EXPECT_EQ(form->StringGrid1->Cells(0, 1), "renamed");
+    ASSERT_GT(form->rowNames.size(), handedBefore);
+    for (size_t i = handedBefore; i < form->rowNames.size(); ++i)
+        EXPECT_EQ(form->rowNames[i], "renamed") << i;
+
+    // And so does the check after it.
+    ASSERT_TRUE(WaitUntilWaiting("box", 1));
+    const size_t handed = form->rowNames.size();
+    form->ItemCheckNowClick();
+    Steps("box").Grant(1);
+    ASSERT_TRUE(WaitUntil([&] { return FLetters.ConnectionCount() == 3u; }));
+    ASSERT_TRUE(WaitUntilWaiting("box", 2));
+    ASSERT_EQ(form->rowNames.size(), handed + 2);
+    EXPECT_EQ(form->rowNames[handed + 1], "renamed");
+    EXPECT_EQ(form->StringGrid1->Cells(0, 1), "renamed");
+}
+
+// Every refusal leaves folder, entry, table, file and thread as they were,
+// though the dialog also changed the server and the user name.
+TEST_F(MailboxCommandsTest, ARefusedEditChangesNothing)
+{
+    MakeServerMailbox("box", FLetters.Port(), "a4");
+    MakeFolder("velmo/taken");
+    FDir.Write("velmo/taken/x", "x");
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));
+    ASSERT_TRUE(WaitUntilWaiting("box"));
+    struct Case {
+        QString name;
+        QString port;
+        QString interval;
+        QString message;
+        QMessageBox::Icon icon;
+    };
+    const QString port = QString::number(FLetters.Port());
+    const std::vector<Case> cases = {
+        {QStringLiteral("taken"), port, "10", kEditFailed, QMessageBox::NoIcon},
+        {QStringLiteral(".."), port, "10", kEditFailed, QMessageBox::NoIcon},
+        {QStringLiteral("."), port, "10", kEditFailed, QMessageBox::NoIcon},
+        {QStringLiteral("a/b"), port, "10", kEditFailed, QMessageBox::NoIcon},
+        {QStringLiteral("../box2"), port, "10", kEditFailed, QMessageBox::NoIcon},
+        {QString(256, u'x'), port, "10", kEditFailed, QMessageBox::NoIcon},
+        {QString(200, u'я'), port, "10", kEditFailed, QMessageBox::NoIcon},
+        {QStringLiteral("名前"), port, "10", kEditFailed, QMessageBox::NoIcon},
+        {QStringLiteral("new"), port + " ", "10", NotAnInteger(port + " "), QMessageBox::Critical},
+        {QStringLiteral("new"), QStringLiteral("abc"), "10", NotAnInteger("abc"), QMessageBox::Critical},
+        {QStringLiteral("new"), port, "35792", NotAnInteger("35792"), QMessageBox::Critical},
+        {QStringLiteral("box"), port, "35792", NotAnInteger("35792"), QMessageBox::Critical},
+        {QStringLiteral("box"), port, "99999999999", NotAnInteger("99999999999"), QMessageBox::Critical},
+    };
+    const mailInfo info = form->mailList[0]->info;
+    const CheckState state = form->mailList[0]->state;
+    const auto row = RowCells(*form->StringGrid1, 1);
+    const auto tree = Tree();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " " + c.port.toStdString() + " " + c.interval.toStdString());
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        script.Then(FrmOption, [&] {
+            Type(FrmOption, {.name = c.name, .host = "elsewhere", .port = c.port, .user = "other",
+                             .password = "changed", .interval = c.interval});
+            FrmOption.Button1->click();
+        });
+        form->StringGrid1->SetRow(1);
+
+        Run(form->ItemOptionMail);
+
+        EXPECT_TRUE(script.Done());
+        ASSERT_EQ(Texts(watcher), std::vector<QString>{c.message});
+        EXPECT_EQ(watcher.Boxes()[0].icon, c.icon);
+        EXPECT_EQ(Tree(), tree);
+        EXPECT_EQ(form->mailList[0]->info, info);
+        EXPECT_EQ(form->mailList[0]->state, state);
+        EXPECT_EQ(RowCells(*form->StringGrid1, 1), row);
+        EXPECT_EQ(form->mailCount, 1);
+    }
+
+    // The thread was handed nothing: no check was asked for, and the next one
+    // logs in as before.
+    Steps("box").Grant(1);
+    EXPECT_TRUE(WaitUntilWaiting("box", 1));
+    EXPECT_EQ(FLetters.ConnectionCount(), 1u);
+    form->ItemCheckNowClick();
+    Steps("box").Grant(1);
+    ASSERT_TRUE(WaitUntil([&] { return FLetters.ConnectionCount() == 2u; }));
+    EXPECT_TRUE(WaitUntilWaiting("box", 2));
+    EXPECT_EQ(FLetters.Received(1).rfind("USER user\r\nPASS secret\r\nSTAT\r\n", 0), 0u)
+        << FLetters.Received(1);
+}
+
+// --- Delete.
+
+TEST_F(MailboxCommandsTest, DeletingTheMiddleMailboxMovesTheNextOneUp)
+{
+    auto form = ThreeCheckedMailboxes();
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    AnswerConfirm(script, QStringLiteral("b?"), &TFrmConfirm::Button1);
+    form->StringGrid1->SetRow(2);
+
+    Run(form->ItemDeleteMail);
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Texts(watcher), std::vector<QString>{QStringLiteral("Удален")});
+    EXPECT_FALSE(IsFolder("velmo/b"));
+    EXPECT_TRUE(IsFile("velmo/a/options.velmo"));
+    EXPECT_TRUE(IsFile("velmo/c/options.velmo"));
+    EXPECT_EQ(form->mailCount, 2);
+    EXPECT_EQ(form->StringGrid1->RowCount(), 3);
+    EXPECT_EQ(Column(*form->StringGrid1, 0), (std::vector<std::string>{"a", "c"}));
+    ASSERT_EQ(form->mailList.size(), 2u);
+    EXPECT_EQ(form->mailList[1]->info.namemail, "c");
+    EXPECT_EQ(form->mailList[1]->row, 2);
+    EXPECT_EQ(form->IndexOfRow(2), 1);
+    EXPECT_EQ(form->StatusBar1->PanelText(0), codepage::Cp1251("Всего: 6"));
+    EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 6"));
+    EXPECT_EQ(form->StatusBar1->PanelText(2), codepage::Cp1251("Ошибок: 0"));
+    EXPECT_TRUE(PollUntil([] { return MailThread::LiveCount() == 2; }));
+
+    // c's next check reports to row 2.
+    const std::string earlier = LongTimeText(FNow);
+    FNow = QTime(11, 22, 33);
+    form->StringGrid1->SetRow(2);
+    Run(form->ItemCheckNow);
+    Steps("c").Grant(1);
+    ASSERT_TRUE(WaitUntil([&] { return FLetters.ConnectionCount() == 3u; }));
+    ASSERT_TRUE(WaitUntilWaiting("c", 1));
+    EXPECT_EQ(RowCells(*form->StringGrid1, 2),
+              (std::vector<std::string>{"c", "3", "3", statustext::Checked(), LongTimeText(FNow)}));
+    EXPECT_EQ(form->StringGrid1->Cells(4, 1), earlier);
+    EXPECT_EQ(form->StringGrid1->RowCount(), 3);
+}
+
+TEST_F(MailboxCommandsTest, AnsweringNoChangesNothing)
+{
+    auto form = ThreeCheckedMailboxes();
+    const auto tree = Tree();
+    std::vector<std::vector<std::string>> rows;
+    for (int row = 1; row <= 3; ++row)
+        rows.push_back(RowCells(*form->StringGrid1, row));
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    AnswerConfirm(script, QStringLiteral("b?"), &TFrmConfirm::Button2);
+    form->StringGrid1->SetRow(2);
+
+    Run(form->ItemDeleteMail);
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_EQ(Tree(), tree);
+    EXPECT_EQ(form->mailCount, 3);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(RowCells(*form->StringGrid1, row), rows[row - 1]) << row;
+    EXPECT_EQ(MailThread::LiveCount(), 3);
+    // b's thread still checks when asked.
+    Run(form->ItemCheckNow);
+    Steps("b").Grant(1);
+    EXPECT_TRUE(WaitUntil([&] { return FFailing.ConnectionCount() == 2u; }));
+    EXPECT_TRUE(WaitUntilWaiting("b", 1));
+}
+
+// The folder's own message comes last; the watcher looks at the disk while
+// each message is open.
+TEST_F(MailboxCommandsTest, DeletingAFolderWithASubFolderReportsTheSubFolderFirst)
+{
+    MakeQuietMailbox("box");
+    MakeFolder("velmo/box/sub");
+    FDir.Write("velmo/box/sub/inner.txt", "inner");
+    auto form = OpenWindow();
+    std::vector<std::pair<bool, bool>> seen;  // sub-folder, mailbox folder there
+    ModalBoxWatcher watcher(
+        [&](QMessageBox &) { seen.emplace_back(IsFolder("velmo/box/sub"), IsFolder("velmo/box")); });
+    DialogScript script;
+    AnswerConfirm(script, QStringLiteral("box?"), &TFrmConfirm::Button1);
+    form->StringGrid1->SetRow(1);
+
+    Run(form->ItemDeleteMail);
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Texts(watcher), (std::vector<QString>{QStringLiteral("Удален"), QStringLiteral("Удален")}));
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{false, true}, {false, false}}));
+    EXPECT_EQ(form->mailCount, 0);
+}
+
+TEST_F(MailboxCommandsTest, AHiddenFileKeepsTheFolderButTheMailboxLeavesTheTable)
+{
+    MakeQuietMailbox("box");
+    FDir.Write("velmo/box/.hidden", "h");
+    auto form = OpenWindow();
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    AnswerConfirm(script, QStringLiteral("box?"), &TFrmConfirm::Button1);
+    form->StringGrid1->SetRow(1);
+
+    Run(form->ItemDeleteMail);
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Texts(watcher), std::vector<QString>{QStringLiteral("Не удален 145")});
+    EXPECT_FALSE(IsFile("velmo/box/options.velmo"));
+    EXPECT_TRUE(IsFile("velmo/box/.hidden"));
+    EXPECT_EQ(form->mailCount, 0);
+    EXPECT_TRUE(form->mailList.empty());
+    EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+    EXPECT_EQ(RowCells(*form->StringGrid1, 1), std::vector<std::string>(5));
+    EXPECT_TRUE(PollUntil([] { return MailThread::LiveCount() == 0; }));
+}
+
+TEST_F(MailboxCommandsTest, DeletingTheOnlyMailboxClearsItsRow)
+{
+    MakeServerMailbox("box", FLetters.Port(), "a4");
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));
+    ASSERT_TRUE(WaitUntilWaiting("box"));
+    ASSERT_EQ(form->StatusBar1->PanelText(0), codepage::Cp1251("Всего: 3"));
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    AnswerConfirm(script, QStringLiteral("box?"), &TFrmConfirm::Button1);
+    form->StringGrid1->SetRow(1);
+
+    Run(form->ItemDeleteMail);
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Texts(watcher), std::vector<QString>{QStringLiteral("Удален")});
+    EXPECT_FALSE(IsFolder("velmo/box"));
+    EXPECT_TRUE(IsFolder("velmo"));
+    EXPECT_EQ(form->mailCount, 0);
+    EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+    EXPECT_EQ(RowCells(*form->StringGrid1, 1), std::vector<std::string>(5));
+    EXPECT_EQ(form->StatusBar1->PanelText(0), codepage::Cp1251("Всего: 0"));
+    EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 0"));
+    EXPECT_EQ(form->StatusBar1->PanelText(2), codepage::Cp1251("Ошибок: 0"));
+
+    // With no mailbox the delete and edit commands show nothing at all.
+    DialogScript unexpected;
+    unexpected.Then(FrmConfirm, [this] { FrmConfirm.Button2->click(); })
+        .Then(FrmOption, [this] { FrmOption.Button2->click(); });
+    Run(form->ItemDeleteMail);
+    Run(form->ItemOptionMail);
+    EXPECT_FALSE(unexpected.Done());
+    EXPECT_EQ(watcher.Boxes().size(), 1u);
+}
+
+// A name from a hand-edited options file that cannot be a mailbox folder, or
+// one that is a link leading out of the settings folder: nothing is deleted
+// anywhere, the refusal is reported as a folder that stays, and the mailbox
+// leaves the table all the same.
+TEST_F(MailboxCommandsTest, DeleteNeverReachesOutsideTheSettingsFolder)
+{
+    struct Case {
+        std::string namemail;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"..", QStringLiteral("Не удален 123")},
+        {".", QStringLiteral("Не удален 123")},
+        {"", QStringLiteral("Не удален 123")},
+        {"../outside", QStringLiteral("Не удален 123")},
+        {"a/b", QStringLiteral("Не удален 123")},
+        // rmdir of a link: not a folder.
+        {"link", QStringLiteral("Не удален 3")},
+    };
+    MakeFolder("outside");
+    FDir.Write("outside/keep.txt", "keep");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.namemail);
+        MakeMailbox("box", "[user]\r\nnamemail=" + c.namemail + "\r\n");
+        std::filesystem::create_directory_symlink(FDir.File("outside"), FDir.File("velmo/link"));
+        const auto tree = Tree();
+        auto form = OpenWindow();
+        ASSERT_EQ(form->mailCount, 1);
+        ASSERT_TRUE(WaitUntilWaiting(c.namemail));
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        AnswerConfirm(script, QString::fromStdString(c.namemail) + QStringLiteral("?"), &TFrmConfirm::Button1);
+        form->StringGrid1->SetRow(1);
+
+        Run(form->ItemDeleteMail);
+
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(Texts(watcher), std::vector<QString>{c.message});
+        EXPECT_EQ(Tree(), tree);
+        EXPECT_EQ(form->mailCount, 0);
+        EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+        EXPECT_EQ(RowCells(*form->StringGrid1, 1), std::vector<std::string>(5));
+        form.reset();
+        ASSERT_TRUE(PollUntil([] { return MailThread::LiveCount() == 0; }));
+        std::filesystem::remove_all(FDir.File("velmo"));
+    }
+}
+
+// The mailbox's check is held by a peer the test drives, between STAT and
+// the first unique id; the mailbox below moves up into its row.
+TEST_F(MailboxCommandsTest, DeletingAMailboxDuringItsCheckLetsNothingOfItReachTheTable)
+{
+    GateServer gate;
+    MakeServerMailbox("box", gate.Port());
+    MakeQuietMailbox("other");
+    auto form = OpenRecordingWindow();
+    ASSERT_TRUE(gate.Accept(kLimit));
+    ASSERT_TRUE(gate.Send("+OK ready\r\n"));
+    for (const char *reply : {"+OK\r\n", "+OK\r\n", "+OK 2 200\r\n"}) {
+        ASSERT_FALSE(gate.ReadLine(kLimit).empty());
+        ASSERT_TRUE(gate.Send(reply));
+    }
+    ASSERT_EQ(gate.ReadLine(kLimit), "UIDL 2\r\n");
+    ASSERT_TRUE(FQuiet.WaitForConnections(1, kLimit));
+    const uint32_t deletedId = form->mailList[0]->threadId;
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    AnswerConfirm(script, QStringLiteral("box?"), &TFrmConfirm::Button1);
+    form->StringGrid1->SetRow(1);
+
+    Run(form->ItemDeleteMail);
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Texts(watcher), std::vector<QString>{QStringLiteral("Удален")});
+    // The check is cut: its connection closes, and the answers it waited
+    // for find no one.
+    EXPECT_EQ(gate.ReadLine(kLimit), "");
+    gate.Send("+OK 2 x2\r\n");
+    gate.Send("+OK 1 x1\r\n");
+    ASSERT_TRUE(PollUntil([] { return MailThread::LiveCount() == 1; }));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(std::count(form->rowNames.begin(), form->rowNames.end(), "box"), 0);
+    EXPECT_EQ(std::count(form->stateIds.begin(), form->stateIds.end(), deletedId), 0);
+    EXPECT_EQ(form->mailCount, 1);
+    EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+    EXPECT_EQ(RowCells(*form->StringGrid1, 1), (std::vector<std::string>{"other", "", "", "", ""}));
+    EXPECT_EQ(form->StatusBar1->PanelText(0), codepage::Cp1251("Всего: 0"));
+}
+
+}  // namespace
