@@ -52,8 +52,13 @@ void TForm1::ItemCreateNewMailClick()
         // system ignores case) or anything that is not a real folder is not.
         const auto identity = FolderIdentity(*folder);
         const bool live = std::any_of(mailList.begin(), mailList.end(), [&](const auto &entry) {
-            const auto other = FSettings.MailboxFolder(settings::DiskName(entry->info.namemail));
-            return other && FolderIdentity(*other) == identity;
+            for (const std::string &name :
+                 {FMailboxFolders.at(entry->threadId), settings::DiskName(entry->info.namemail)}) {
+                const auto other = FSettings.MailboxFolder(name);
+                if (other && FolderIdentity(*other) == identity)
+                    return true;
+            }
+            return false;
         });
         if (fs::GetLastError() != fs::winerr::kAlreadyExists || !identity || live) {
             ShowMessage(kCreateFailed);
@@ -73,5 +78,5 @@ void TForm1::ItemCreateNewMailClick()
 
     IniFile ini = OptionsFileFor(info.namemail);
     WriteOptions(ini, info);
-    AppendMailbox(info);
+    AppendMailbox(info, settings::DiskName(info.namemail));
 }

@@ -41,6 +41,7 @@ void TForm1::ItemOptionMailClick()
             return;
         }
         StringGrid1->SetCells(kNameColumn, entry.row, texts->name);
+        FMailboxFolders[entry.threadId] = settings::DiskName(texts->name);
     }
     info.namemail = texts->name;
     info.password = texts->password;

@@ -52,10 +52,10 @@ void TForm1::LoadMailbox(const std::string &folderName)
         info.interval = IntervalFromMinutes(ini.ReadInteger(s::kUserSection, s::kTimeKey, 10));
         info.timeout = kMailTimeoutMs;
     }
-    AppendMailbox(info);
+    AppendMailbox(info, folderName);
 }
 
-TForm1::threadList &TForm1::AppendMailbox(const mailInfo &info)
+TForm1::threadList &TForm1::AppendMailbox(const mailInfo &info, const std::string &folderName)
 {
     auto entry = std::make_unique<threadList>();
     entry->info = info;
@@ -75,6 +75,7 @@ TForm1::threadList &TForm1::AppendMailbox(const mailInfo &info)
         throw;
     }
     entry->threadId = entry->thread->ThreadID();
+    FMailboxFolders[entry->threadId] = folderName;
     entry->state = CheckState::kChecked;
     mailList.push_back(std::move(entry));
     CountMailboxes();
@@ -87,6 +88,7 @@ void TForm1::RemoveMailbox(int index)
     // From here no hand-over of the thread reaches the window, not even one
     // already requested for the row that is about to hold another mailbox.
     mailList[index]->thread->Stop();
+    FMailboxFolders.erase(mailList[index]->threadId);
     for (const std::unique_ptr<threadList> &entry : mailList) {
         if (entry->row > row) {
             --entry->row;

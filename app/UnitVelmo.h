@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -145,8 +146,9 @@ public:
     void LoadMailbox(const std::string &folderName);
     // Appends a mailbox: a new last table row showing its name, its check
     // thread (running at once), a new entry at the end of mailList. Shared by
-    // start-up and the create command.
-    threadList &AppendMailbox(const mailInfo &info);
+    // start-up and the create command; folderName is the on-disk name of the
+    // folder the mailbox lives in.
+    threadList &AppendMailbox(const mailInfo &info, const std::string &folderName);
     // Takes the mailbox at a list position out of the list and the table: its
     // thread is stopped first, the rows below move up and their threads learn
     // their new rows. Recounting is left to the caller.
@@ -253,5 +255,9 @@ private:
     HandOverPump FPump{FHandOvers, &ShowEscapedException};
     TaskbarHint *FTaskbar = nullptr;
     settings::Folder FSettings;  // the settings folder as start-up found it
+    // Thread id -> the on-disk name of the folder its mailbox was loaded from
+    // or created in (a hand-edited namemail may name another): no create
+    // takes over a live mailbox's folder.
+    std::map<uint32_t, std::string> FMailboxFolders;
     TForm1Dialogs FDialogs;
 };

@@ -401,6 +401,27 @@ TEST_F(MailboxCommandsTest, ANameThatCannotBeAMailboxFolderIsRefused)
     }
 }
 
+// A mailbox lives in its folder whatever name its options file gives it: a
+// create of the folder's name does not take the folder over.
+TEST_F(MailboxCommandsTest, CreateNeverTakesOverALiveMailboxsFolder)
+{
+    MakeMailbox("folder", ServerOptions("named", FQuiet.Port(), "0"));
+    auto form = OpenWindow();
+    ASSERT_EQ(form->mailCount, 1);
+    const auto before = Tree();
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    AnswerCreate(script, {.name = "folder", .host = "h", .port = "110", .user = "u", .password = "pw 1",
+                          .interval = "5"});
+
+    Run(form->ItemCreateNewMail);
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Texts(watcher), std::vector<QString>{kCreateFailed});
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(form->mailCount, 1);
+}
+
 TEST_F(MailboxCommandsTest, CancellingTheCreateDialogCreatesNothingEvenAfterAFailedSave)
 {
     MakeQuietMailbox("a");

@@ -156,7 +156,7 @@ TEST_F(MailboxRemovalTest, ANewMailboxShowsOnlyItsNameUntilItsFirstCheckEnds)
 
     mailInfo info = form->mailList[0]->info;
     info.namemail = "added";
-    TForm1::threadList &entry = form->AppendMailbox(info);
+    TForm1::threadList &entry = form->AppendMailbox(info, "added");
     EXPECT_EQ(entry.row, 2);
     EXPECT_NE(entry.thread, nullptr);
     EXPECT_EQ(entry.threadId, entry.thread->ThreadID());
