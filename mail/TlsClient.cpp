@@ -1,6 +1,7 @@
 #include "mail/TlsClient.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <openssl/bio.h>
@@ -9,6 +10,7 @@
 #include <openssl/x509v3.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -135,18 +137,54 @@ bool TlsClient::Send(const char *data, int32_t length)
     return false;
 }
 
+// One SSL_read gives the bytes of one TLS record at most, and a server may
+// send one reply in several records, at different moments (where its buffers
+// or its TLS proxy happen to cut it). A reply over a plain port comes in one
+// recv(), so this reads on until the bytes hold a line end or fill the
+// capacity (a read that times out or fails here just ends the receive: it shows
+// at the next one), then takes the records that have arrived meanwhile, as a
+// recv() takes every byte that has arrived.
 int32_t TlsClient::Receive(char *buffer, int32_t capacity)
 {
     ERR_clear_error();
     FLink.lastErrno = 0;
+    // Waits for application data, whatever records (session tickets) come first.
+    SSL_set_mode(FSsl, SSL_MODE_AUTO_RETRY);
     const int result = SSL_read(FSsl, buffer, capacity);
-    if (result > 0)
-        return result;
-    const int error = SSL_get_error(FSsl, result);
-    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && FLink.lastErrno == 0))
-        return 0;
-    Failed(result);
-    return -1;
+    if (result <= 0) {
+        const int error = SSL_get_error(FSsl, result);
+        if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && FLink.lastErrno == 0))
+            return 0;
+        Failed(result);
+        return -1;
+    }
+    int32_t total = result;
+    while (total < capacity && !std::memchr(buffer, '\n', static_cast<size_t>(total))) {
+        const int more = SSL_read(FSsl, buffer + total, capacity - total);
+        if (more <= 0)
+            break;
+        total += more;
+    }
+    // A record without application data now ends the read instead of waiting.
+    SSL_clear_mode(FSsl, SSL_MODE_AUTO_RETRY);
+    while (total < capacity && MoreArrived()) {
+        const int more = SSL_read(FSsl, buffer + total, capacity - total);
+        if (more <= 0)
+            break;
+        total += more;
+    }
+    ERR_clear_error();
+    FLink.lastErrno = 0;
+    return total;
+}
+
+// Bytes of a record already taken from the socket, or bytes waiting in it.
+bool TlsClient::MoreArrived() const
+{
+    if (SSL_has_pending(FSsl))
+        return true;
+    pollfd entry{FLink.fd, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
 }
 
 void TlsClient::End()

@@ -34,13 +34,14 @@ public:
     TlsClient &operator=(const TlsClient &) = delete;
 
     // Ends any earlier connection, then shakes hands over fd. False on failure:
-    // Error() tells why.
+    // FailureKind() tells why.
     bool Start(int fd, const char *host);
     bool Started() const { return FSsl != nullptr; }
-    // As send(): true when sent; false with Error() on a failure.
+    // As send(): true when sent; false on a failure.
     bool Send(const char *data, int32_t length);
-    // As recv() with at most `capacity` bytes: the count received, 0 when the
-    // peer ended the connection (with or without a TLS close), -1 with Error().
+    // As recv() with at most `capacity` bytes: the count received (up to a line
+    // end or the capacity, across TLS records), 0 when the peer ended the
+    // connection (with or without a TLS close), -1 on a failure.
     int32_t Receive(char *buffer, int32_t capacity);
     // Forgets the connection without a TLS close: nothing is sent and nothing
     // awaited, so it cannot hang; the socket is left to the caller.
@@ -55,6 +56,7 @@ public:
 
 private:
     bool MakeContext();
+    bool MoreArrived() const;
     void Failed(int result);
 
     ssl_ctx_st *FContext = nullptr;  // made at the first Start, kept for the object's life

@@ -184,4 +184,17 @@ TEST_F(DovecotTls, AThousandChecksLeaveNoDescriptorBehind)
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
+// In a long walk the server sends some replies in two TLS records, the second
+// a moment after the first: a receive takes the whole reply, as a plain receive
+// does (while a receive took one record, the check failed with 100 after about
+// 300 letters, on a reply of "+O").
+TEST_F(DovecotTls, ALongWalkGetsEveryReplyWhole)
+{
+    constexpr int kLetters = 2000;
+    auto session = SessionFor(MailboxWith("long", kLetters));
+    ASSERT_EQ(RunPop3Check(*session), 0) << server->Log();
+    EXPECT_EQ(session->LetterCount(), kLetters);
+    EXPECT_EQ(session->NewCount(), kLetters);
+}
+
 }  // namespace
