@@ -14,6 +14,10 @@
 
 namespace {
 
+// The type only names the kind of BIO; no index from BIO_get_new_index(), of
+// which a process has about 127: one per client would run out.
+constexpr int kSocketBioType = BIO_TYPE_SOURCE_SINK;
+
 TlsSocketLink &LinkOf(BIO *bio)
 {
     return *static_cast<TlsSocketLink *>(BIO_get_data(bio));
@@ -70,7 +74,7 @@ bool TlsClient::MakeContext()
     if (FContext)
         return true;
     if (!FBioMethod) {
-        FBioMethod = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "velmo socket");
+        FBioMethod = BIO_meth_new(kSocketBioType, "velmo socket");
         if (!FBioMethod || !BIO_meth_set_write(FBioMethod, SocketWrite)
             || !BIO_meth_set_read(FBioMethod, SocketRead) || !BIO_meth_set_ctrl(FBioMethod, SocketControl))
             return false;
