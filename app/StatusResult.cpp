@@ -19,6 +19,8 @@ std::string TForm1::ResultText(int32_t code)
     case pop3code::kConnectionClosed: text = "Неверный POP3 сервер"; break;
     case pop3code::kNotCheckedYet: text = "Данный ящик еще не проверен"; break;
     case pop3code::kPassRefused: text = "Неверный пользователь и/или пароль"; break;
+    case pop3code::kCertificateRejected: text = "Сертификат сервера не прошел проверку"; break;
+    case pop3code::kTlsFailed: text = "Ошибка защищенного соединения"; break;
     case wsa::kTimedOut: text = "Таймаут соединения"; break;
     default: text = code > 0 ? "Напишите разработчику о данной ошибке" : "Проверен успешно"; break;
     }

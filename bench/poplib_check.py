@@ -4,7 +4,11 @@
 Sends the same commands as the program's first check of a mailbox: USER, PASS,
 STAT, UIDL n for every letter from the newest down to 1, QUIT.
 
-    poplib_check.py HOST PORT USER PASSWORD
+    poplib_check.py HOST PORT USER PASSWORD [tls]
+
+With "tls" it speaks POP3 over TLS from the first byte (poplib.POP3_SSL), with
+the certificate verified against the trusted authorities (SSL_CERT_FILE when
+set) and the host name, as the program does.
 
 Prints one line: letters, UIDL commands sent, wall seconds, CPU seconds of this
 process, measured from the connect to the end of QUIT (interpreter start-up and
@@ -12,16 +16,23 @@ imports not counted).
 """
 
 import poplib
+import ssl
 import sys
 import time
 
 
 def main(argv):
     host, port, user, password = argv[1], int(argv[2]), argv[3], argv[4]
+    tls = len(argv) > 5 and argv[5] == "tls"
     wall_start = time.perf_counter()
     cpu_start = time.process_time()
 
-    session = poplib.POP3(host, port, timeout=30)
+    if tls:
+        context = ssl.create_default_context()
+        context.minimum_version = ssl.TLSVersion.TLSv1_2
+        session = poplib.POP3_SSL(host, port, timeout=30, context=context)
+    else:
+        session = poplib.POP3(host, port, timeout=30)
     session.user(user)
     session.pass_(password)
     letters, _size = session.stat()

@@ -10,7 +10,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 const char kNothingReceived[] = "0";
@@ -60,7 +62,39 @@ bool TClientSocks::Connect(int32_t port, const char *host, int32_t timeoutMs)
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&FAddress), sizeof FAddress) != 0
         && errno != EINPROGRESS)
         return FailFromErrno(errno);
-    return WaitConnected(fd);
+    if (!WaitConnected(fd))
+        return false;
+    if (!IsTlsPort(port))
+        return true;
+    // A stop from now on shuts the connected socket down, which ends the
+    // handshake's read at once.
+    return FTls.Start(fd, host) || FailTls();
+}
+
+bool TClientSocks::IsTlsPort(int32_t port) const
+{
+    return std::find(FTlsPorts.begin(), FTlsPorts.end(), static_cast<uint16_t>(port & 0xFFFF))
+           != FTlsPorts.end();
+}
+
+void TClientSocks::SetTlsPorts(std::vector<uint16_t> ports)
+{
+    FTlsPorts = std::move(ports);
+}
+
+// A socket failure keeps its Windows Sockets number (10060 for the time-out);
+// the two TLS codes are the check's own and, like 102, leave the thread's last
+// error alone.
+bool TClientSocks::FailTls()
+{
+    if (Aborted())
+        return Fail(wsa::kInterrupted);
+    switch (FTls.FailureKind()) {
+    case TlsClient::Failure::Socket: return FailFromErrno(FTls.SocketErrno());
+    case TlsClient::Failure::Certificate: FError = pop3code::kCertificateRejected; break;
+    case TlsClient::Failure::Protocol: FError = pop3code::kTlsFailed; break;
+    }
+    return false;
 }
 
 // The attempt has begun (or is over), so from now on Abort()'s shutdown() cuts
@@ -96,6 +130,8 @@ bool TClientSocks::SendData(const char *data, int32_t length)
 {
     if (length < 0)
         return Fail(wsa::kFault);
+    if (FTls.Started())
+        return length == 0 || FTls.Send(data, length) || FailTls();
     ssize_t sent;
     while ((sent = ::send(FSocket, data, static_cast<size_t>(length), MSG_NOSIGNAL)) < 0
            && errno == EINTR) {
@@ -108,12 +144,18 @@ bool TClientSocks::SendData(const char *data, int32_t length)
 const char *TClientSocks::ReceiveData()
 {
     ssize_t received;
-    while ((received = ::recv(FSocket, FBuffer, sizeof FBuffer, 0)) < 0 && errno == EINTR) {
+    if (FTls.Started()) {
+        received = FTls.Receive(FBuffer, sizeof FBuffer);
+    } else {
+        while ((received = ::recv(FSocket, FBuffer, sizeof FBuffer, 0)) < 0 && errno == EINTR) {
+        }
     }
     FReceived = static_cast<int32_t>(received);
     if (received > 0)
         return FBuffer;
-    if (received < 0)
+    if (received < 0 && FTls.Started())
+        FailTls();
+    else if (received < 0)
         FailFromErrno(errno);
     else if (Aborted())  // Abort()'s shutdown looks like an orderly close
         Fail(wsa::kInterrupted);
@@ -154,6 +196,7 @@ bool TClientSocks::AdoptSocket(int fd)
 // Under FSocketLock.
 void TClientSocks::CloseSocket()
 {
+    FTls.End();
     if (FSocket >= 0)
         ::close(FSocket);
     FSocket = -1;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "mail/TlsClient.h"
+
 #include <netinet/in.h>
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 // A small blocking TCP client (IPv4) with a receive time-out. One object serves
 // every check of one mailbox: each Connect makes a new socket and closes the one
@@ -11,9 +14,17 @@
 // kept as Windows Sockets error numbers (or pop3code::kHostNotResolved for a
 // host that does not resolve) and read with ErrorCode(); a success leaves the
 // number of the last failure.
+//
+// On a TLS port (995, POP3 over implicit TLS, unless told otherwise) Connect
+// also shakes hands and checks the server's certificate, and the sends and
+// receives go through TLS: the caller sees the same calls, the same 100-byte
+// receives and the same time-out. A certificate that does not verify fails with
+// pop3code::kCertificateRejected, any other TLS failure with pop3code::kTlsFailed;
+// a time-out or a stop during the handshake fails as on a plain port.
 class TClientSocks {
 public:
     static constexpr int kReceiveBufferSize = 100;
+    static constexpr uint16_t kImplicitTlsPort = 995;
 
     TClientSocks() = default;
     ~TClientSocks();
@@ -23,8 +34,8 @@ public:
     // Makes a socket with a receive time-out of timeoutMs milliseconds (read
     // as an unsigned number, 0 = none), resolves host (IPv4 only) and connects
     // to the low 16 bits of port, waiting as long as the system's connect
-    // time-out. A host that does not resolve fails with 102 before any
-    // connection attempt; a null host is an empty text.
+    // time-out; on a TLS port, then shakes hands. A host that does not resolve
+    // fails with 102 before any connection attempt; a null host is an empty text.
     bool Connect(int32_t port, const char *host, int32_t timeoutMs);
     // One send of length bytes; a partial send counts as sent.
     bool SendData(const char *data, int32_t length);
@@ -45,9 +56,15 @@ public:
     // fail with wsa::kInterrupted. Used when a mailbox's checks stop for good.
     void Abort();
 
+    // The ports (low 16 bits of the port connected to) that speak TLS from the
+    // first byte; {kImplicitTlsPort} unless set. Takes effect at the next Connect.
+    void SetTlsPorts(std::vector<uint16_t> ports);
+
 private:
     bool AdoptSocket(int fd);
     bool WaitConnected(int fd);
+    bool IsTlsPort(int32_t port) const;
+    bool FailTls();
     void CloseSocket();
     bool Aborted();
     bool Fail(int32_t error);
@@ -60,4 +77,6 @@ private:
     int32_t FError = 0;
     char FBuffer[kReceiveBufferSize]{};
     int32_t FReceived = 0;
+    std::vector<uint16_t> FTlsPorts{kImplicitTlsPort};
+    TlsClient FTls;  // started by Connect on a TLS port; ended with the socket, under FSocketLock
 };

@@ -1,6 +1,7 @@
 #include "mail/Mailrecv.h"
 
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -49,4 +50,9 @@ void TMailPOP3::Close()
 void TMailPOP3::Abort()
 {
     FClient.Abort();
+}
+
+void TMailPOP3::SetTlsPorts(std::vector<uint16_t> ports)
+{
+    FClient.SetTlsPorts(std::move(ports));
 }

@@ -2,6 +2,8 @@
 
 #include "mail/Pop3Reply.h"
 
+#include <utility>
+
 namespace {
 
 // A step's "-ER" reply stands for the step's own code.
@@ -82,6 +84,11 @@ void TPOP3::MarkRead()
 void TPOP3::Abort()
 {
     FMail.Abort();
+}
+
+void TPOP3::SetTlsPorts(std::vector<uint16_t> ports)
+{
+    FMail.SetTlsPorts(std::move(ports));
 }
 
 int32_t TPOP3::Command(const std::string &text)

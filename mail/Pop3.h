@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The POP3 session of one mailbox: logs in, counts the letters (STAT) and walks
 // the unique ids (UIDL) from the newest end until the first letter that is not
@@ -39,6 +40,9 @@ public:
 
     // Cuts a running step short from another thread; see TClientSocks::Abort.
     void Abort();
+    // Which ports speak TLS (995 unless set); see TClientSocks::SetTlsPorts.
+    // For tests, which cannot listen on 995.
+    void SetTlsPorts(std::vector<uint16_t> ports);
 
 private:
     int32_t Command(const std::string &text);

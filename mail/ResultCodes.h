@@ -15,6 +15,11 @@ inline constexpr int32_t kConnectionClosed = 103;  // nothing received, no socke
 inline constexpr int32_t kUserRefused = 1011;      // "-ER" to USER or STAT
 inline constexpr int32_t kPassRefused = 1012;
 inline constexpr int32_t kUidlRefused = 1014;
+// On a TLS port: the server's certificate did not verify (unknown authority,
+// expired, another host's), and any other TLS failure (the server does not
+// speak TLS, the handshake broke).
+inline constexpr int32_t kCertificateRejected = 1015;
+inline constexpr int32_t kTlsFailed = 1016;
 
 // Not a check's result: what the window shows for a mailbox that has not
 // reported yet.

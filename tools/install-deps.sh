@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   dovecot-core dovecot-pop3d
   python3 procps
+  libssl-dev openssl
 )
 
 if [ "${1:-}" = "--list" ]; then

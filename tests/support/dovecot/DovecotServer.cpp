@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,7 +57,18 @@ std::string LetterText(const std::string &user, int64_t number)
 DovecotServer::DovecotServer()
     : FStartTime(static_cast<int64_t>(std::time(nullptr)))
 {
-    const std::string port = RunScript({"start", FDir.Path()});
+    Start({"start", FDir.Path()});
+}
+
+DovecotServer::DovecotServer(const TlsFiles &tls)
+    : FStartTime(static_cast<int64_t>(std::time(nullptr)))
+{
+    Start({"start", FDir.Path(), tls.certificatePath, tls.keyPath});
+}
+
+void DovecotServer::Start(std::vector<std::string> args)
+{
+    const std::string port = RunScript(std::move(args));
     try {
         FPort = static_cast<int32_t>(std::stoi(port));
     } catch (const std::exception &) {

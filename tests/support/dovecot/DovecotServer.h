@@ -15,7 +15,17 @@
 // program starts one per purpose and shares it between its tests.
 class DovecotServer {
 public:
+    // Where a server that speaks POP3 over TLS finds its certificate and key.
+    struct TlsFiles {
+        std::string certificatePath;
+        std::string keyPath;
+    };
+
+    // A plain POP3 server.
     DovecotServer();
+    // A server whose port speaks POP3 over TLS from the first byte and nothing
+    // else (ssl = required).
+    explicit DovecotServer(const TlsFiles &tls);
     ~DovecotServer();
     DovecotServer(const DovecotServer &) = delete;
     DovecotServer &operator=(const DovecotServer &) = delete;
@@ -34,6 +44,7 @@ public:
 private:
     // Runs dovecot_fixture.py with these arguments; returns what it printed.
     std::string RunScript(std::vector<std::string> args) const;
+    void Start(std::vector<std::string> args);
     void DeliverOne(const std::string &user, const std::string &maildir, int64_t number,
                     uid_t owner, gid_t group);
 

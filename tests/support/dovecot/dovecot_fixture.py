@@ -3,6 +3,9 @@
 
     dovecot_fixture.py start DIR            writes DIR/dovecot.conf, starts the server,
                                             waits for its greeting, prints the port
+    dovecot_fixture.py start DIR CERT KEY   the same, but the port speaks POP3 over TLS
+                                            from the first byte (ssl = required), with
+                                            this certificate and key (PEM files)
     dovecot_fixture.py add-user DIR USER PASSWORD
                                             adds a user with a plain-text password and an
                                             empty Maildir, prints the Maildir's path
@@ -20,6 +23,7 @@ import pwd
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import time
@@ -56,14 +60,15 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def config_text(folder, port):
+def config_text(folder, port, tls):
+    """tls: None for plain POP3, else (certificate path, key path)."""
     lines = [
         "base_dir = %s/run" % folder,
         "state_dir = %s/state" % folder,
         "log_path = %s/dovecot.log" % folder,
         "protocols = pop3",
         "listen = %s" % HOST,
-        "ssl = no",
+        "ssl = required" if tls else "ssl = no",
         "disable_plaintext_auth = no",
         "auth_mechanisms = plain",
         # A refused password is answered at once instead of after two seconds.
@@ -83,13 +88,17 @@ def config_text(folder, port):
         "service pop3-login {",
         "  inet_listener pop3 {",
         "    address = %s" % HOST,
-        "    port = %d" % port,
+        "    port = %d" % (0 if tls else port),
         "  }",
         "  inet_listener pop3s {",
-        "    port = 0",
+        "    address = %s" % HOST,
+        "    port = %d" % (port if tls else 0),
+        "    ssl = yes",
         "  }",
         "}",
     ]
+    if tls:
+        lines += ["ssl_cert = <%s" % tls[0], "ssl_key = <%s" % tls[1]]
     if os.geteuid() != 0:
         # Without root there is no user switch and no chroot.
         me = mail_owner()
@@ -104,20 +113,27 @@ def config_text(folder, port):
     return "\n".join(lines) + "\n"
 
 
-def greeting_from(port):
+def greeting_from(port, tls):
     """The server's first line, or None while nobody answers on the port."""
     try:
         with socket.create_connection((HOST, port), timeout=2.0) as peer:
-            return peer.makefile("rb").readline()
+            if not tls:
+                return peer.makefile("rb").readline()
+            # Only whether it answers: the certificate is the tests' business.
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+            context.check_hostname = False
+            context.verify_mode = ssl.CERT_NONE
+            with context.wrap_socket(peer) as secured:
+                return secured.makefile("rb").readline()
     except OSError:
         return None
 
 
-def wait_ready(folder, port):
+def wait_ready(folder, port, tls):
     """Waits for the greeting; False when the master ended or the time ran out."""
     deadline = time.monotonic() + READY_TIMEOUT_S
     while time.monotonic() < deadline:
-        line = greeting_from(port)
+        line = greeting_from(port, tls)
         if line and line.startswith(b"+OK"):
             return True
         # The master writes its pid file after it went to the background.
@@ -159,8 +175,9 @@ def log_tail(folder):
         return "(no log)\n"
 
 
-def start(folder):
+def start(folder, certificate=None, key=None):
     folder = os.path.abspath(folder)
+    tls = (os.path.abspath(certificate), os.path.abspath(key)) if certificate else None
     # The mail processes run as the mail owner and must reach the passwd file and the homes.
     os.chmod(folder, 0o755)
     for sub in ("run", "state", "home", "users"):
@@ -172,7 +189,7 @@ def start(folder):
     for _ in range(START_ATTEMPTS):
         port = free_port()
         with open(config, "w") as f:
-            f.write(config_text(folder, port))
+            f.write(config_text(folder, port, tls))
         if os.path.exists(pid_file):
             os.remove(pid_file)
         # The master puts itself in the background; its output goes to a file so that
@@ -180,7 +197,7 @@ def start(folder):
         with open(os.path.join(folder, "start.out"), "w") as out:
             started = subprocess.run([binary, "-c", config], stdin=subprocess.DEVNULL,
                                      stdout=out, stderr=subprocess.STDOUT)
-        if started.returncode == 0 and wait_ready(folder, port):
+        if started.returncode == 0 and wait_ready(folder, port, tls):
             print(port)
             return
         stop(folder)
@@ -224,9 +241,9 @@ def stop(folder):
 
 
 def main(argv):
-    commands = {"start": (start, 1), "add-user": (add_user, 3), "stop": (stop, 1)}
-    if len(argv) < 2 or argv[1] not in commands or len(argv) - 2 != commands[argv[1]][1]:
-        fail("usage: start DIR | add-user DIR USER PASSWORD | stop DIR")
+    commands = {"start": (start, (1, 3)), "add-user": (add_user, (3,)), "stop": (stop, (1,))}
+    if len(argv) < 2 or argv[1] not in commands or len(argv) - 2 not in commands[argv[1]][1]:
+        fail("usage: start DIR [CERT KEY] | add-user DIR USER PASSWORD | stop DIR")
     command, _ = commands[argv[1]]
     command(*argv[2:])
 

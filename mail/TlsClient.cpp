@@ -1,0 +1,214 @@
+#include "mail/TlsClient.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The type only names the kind of BIO; no index from BIO_get_new_index(), of
+// which a process has about 127: one per client would run out.
+constexpr int kSocketBioType = BIO_TYPE_SOURCE_SINK;
+
+TlsSocketLink &LinkOf(BIO *bio)
+{
+    return *static_cast<TlsSocketLink *>(BIO_get_data(bio));
+}
+
+// A failed read or write is final (no retry flag): the socket is blocking, so
+// EAGAIN only means that its receive time-out ran out.
+int SocketWrite(BIO *bio, const char *data, int length)
+{
+    BIO_clear_retry_flags(bio);
+    TlsSocketLink &link = LinkOf(bio);
+    ssize_t sent;
+    while ((sent = ::send(link.fd, data, static_cast<size_t>(length), MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (sent < 0)
+        link.lastErrno = errno;
+    return static_cast<int>(sent);
+}
+
+int SocketRead(BIO *bio, char *buffer, int capacity)
+{
+    BIO_clear_retry_flags(bio);
+    TlsSocketLink &link = LinkOf(bio);
+    ssize_t received;
+    while ((received = ::recv(link.fd, buffer, static_cast<size_t>(capacity), 0)) < 0 && errno == EINTR) {
+    }
+    if (received < 0)
+        link.lastErrno = errno;
+    return static_cast<int>(received);
+}
+
+long SocketControl(BIO *, int command, long, void *)
+{
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+bool IsDottedIpv4(const char *host)
+{
+    in_addr address{};
+    return ::inet_pton(AF_INET, host, &address) == 1;
+}
+
+}  // namespace
+
+TlsClient::~TlsClient()
+{
+    End();
+    SSL_CTX_free(FContext);
+    BIO_meth_free(FBioMethod);
+}
+
+bool TlsClient::MakeContext()
+{
+    if (FContext)
+        return true;
+    if (!FBioMethod) {
+        FBioMethod = BIO_meth_new(kSocketBioType, "velmo socket");
+        if (!FBioMethod || !BIO_meth_set_write(FBioMethod, SocketWrite)
+            || !BIO_meth_set_read(FBioMethod, SocketRead) || !BIO_meth_set_ctrl(FBioMethod, SocketControl))
+            return false;
+    }
+    SSL_CTX *context = SSL_CTX_new(TLS_client_method());
+    if (!context)
+        return false;
+    // A server that ends the connection without a TLS close is taken as a
+    // plain close, as on a port without TLS.
+    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    if (!SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION)
+        || !SSL_CTX_set_default_verify_paths(context)) {
+        SSL_CTX_free(context);
+        return false;
+    }
+    FContext = context;
+    return true;
+}
+
+bool TlsClient::Start(int fd, const char *host)
+{
+    End();
+    ERR_clear_error();
+    FFailure = Failure::Protocol;
+    FSocketErrno = 0;
+    if (!MakeContext())
+        return false;
+    FSsl = SSL_new(FContext);
+    BIO *bio = FSsl ? BIO_new(FBioMethod) : nullptr;
+    if (!bio) {
+        End();
+        return false;
+    }
+    FLink = TlsSocketLink{fd, 0};
+    BIO_set_data(bio, &FLink);
+    BIO_set_init(bio, 1);
+    SSL_set_bio(FSsl, bio, bio);
+
+    const char *name = host ? host : "";
+    const bool named = IsDottedIpv4(name)
+                           ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(FSsl), name) == 1
+                           : SSL_set_tlsext_host_name(FSsl, name) == 1 && SSL_set1_host(FSsl, name) == 1;
+    if (!named) {
+        End();
+        return false;
+    }
+    const int result = SSL_connect(FSsl);
+    if (result == 1)
+        return true;
+    Failed(result);
+    End();
+    return false;
+}
+
+bool TlsClient::Send(const char *data, int32_t length)
+{
+    ERR_clear_error();
+    FLink.lastErrno = 0;
+    const int result = SSL_write(FSsl, data, length);
+    if (result > 0)
+        return true;
+    Failed(result);
+    return false;
+}
+
+// One SSL_read gives the bytes of one TLS record at most, and a server may
+// send one reply in several records, at different moments (where its buffers
+// or its TLS proxy happen to cut it). A reply over a plain port comes in one
+// recv(), so this reads on until the bytes hold a line end or fill the
+// capacity (a read that times out or fails here just ends the receive: it shows
+// at the next one), then takes the records that have arrived meanwhile, as a
+// recv() takes every byte that has arrived.
+int32_t TlsClient::Receive(char *buffer, int32_t capacity)
+{
+    ERR_clear_error();
+    FLink.lastErrno = 0;
+    // Waits for application data, whatever records (session tickets) come first.
+    SSL_set_mode(FSsl, SSL_MODE_AUTO_RETRY);
+    const int result = SSL_read(FSsl, buffer, capacity);
+    if (result <= 0) {
+        const int error = SSL_get_error(FSsl, result);
+        if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && FLink.lastErrno == 0))
+            return 0;
+        Failed(result);
+        return -1;
+    }
+    int32_t total = result;
+    while (total < capacity && !std::memchr(buffer, '\n', static_cast<size_t>(total))) {
+        const int more = SSL_read(FSsl, buffer + total, capacity - total);
+        if (more <= 0)
+            break;
+        total += more;
+    }
+    // A record without application data now ends the read instead of waiting.
+    SSL_clear_mode(FSsl, SSL_MODE_AUTO_RETRY);
+    while (total < capacity && MoreArrived()) {
+        const int more = SSL_read(FSsl, buffer + total, capacity - total);
+        if (more <= 0)
+            break;
+        total += more;
+    }
+    ERR_clear_error();
+    FLink.lastErrno = 0;
+    return total;
+}
+
+// Bytes of a record already taken from the socket, or bytes waiting in it.
+bool TlsClient::MoreArrived() const
+{
+    if (SSL_has_pending(FSsl))
+        return true;
+    pollfd entry{FLink.fd, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
+}
+
+void TlsClient::End()
+{
+    SSL_free(FSsl);  // frees the BIO too; no TLS close is sent
+    FSsl = nullptr;
+    FLink = TlsSocketLink{};
+}
+
+// Sorts the failure of an SSL call: a socket errno, a certificate that did not
+// verify, or a TLS failure (which includes the peer closing mid-handshake).
+void TlsClient::Failed(int result)
+{
+    if (FLink.lastErrno != 0) {
+        FFailure = Failure::Socket;
+        FSocketErrno = FLink.lastErrno;
+    } else if (SSL_get_error(FSsl, result) == SSL_ERROR_SSL && SSL_get_verify_result(FSsl) != X509_V_OK) {
+        FFailure = Failure::Certificate;
+    } else {
+        FFailure = Failure::Protocol;
+    }
+    ERR_clear_error();
+}

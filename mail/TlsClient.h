@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+
+struct ssl_st;
+struct ssl_ctx_st;
+struct bio_method_st;
+
+// What the socket reads and writes of a TlsClient work on: the descriptor, and
+// the errno of the last read or write that failed (0 when none did since the
+// client last looked), so that a time-out tells itself from a TLS failure.
+struct TlsSocketLink {
+    int fd = -1;
+    int lastErrno = 0;
+};
+
+// The TLS side of a client connection (implicit TLS, RFC 8314): a handshake
+// over a socket that is already connected, then sends and receives through it.
+// TLS 1.2 or newer; the server's certificate must chain to an authority the
+// system trusts (SSL_CERT_FILE / SSL_CERT_DIR when set, read when the first
+// handshake of the object makes its context) and must name the host, or hold
+// its address when the host is a dotted IPv4 address.
+//
+// The socket stays the caller's: it is blocking, its receive time-out bounds
+// every read of the handshake as it bounds every later receive, and a
+// shutdown() of it from another thread cuts a handshake or a receive short.
+// Bytes go out with MSG_NOSIGNAL, so a closed peer never raises SIGPIPE.
+// Used by one thread at a time.
+class TlsClient {
+public:
+    TlsClient() = default;
+    ~TlsClient();
+    TlsClient(const TlsClient &) = delete;
+    TlsClient &operator=(const TlsClient &) = delete;
+
+    // Ends any earlier connection, then shakes hands over fd. False on failure:
+    // FailureKind() tells why.
+    bool Start(int fd, const char *host);
+    bool Started() const { return FSsl != nullptr; }
+    // As send(): true when sent; false on a failure.
+    bool Send(const char *data, int32_t length);
+    // As recv() with at most `capacity` bytes: the count received (up to a line
+    // end or the capacity, across TLS records), 0 when the peer ended the
+    // connection (with or without a TLS close), -1 on a failure.
+    int32_t Receive(char *buffer, int32_t capacity);
+    // Forgets the connection without a TLS close: nothing is sent and nothing
+    // awaited, so it cannot hang; the socket is left to the caller.
+    void End();
+
+    // The failure of the last call that failed: an errno value of the socket
+    // (kind Socket), or a certificate that did not verify, or any other TLS
+    // failure (the peer does not speak TLS, the handshake broke).
+    enum class Failure { Socket, Certificate, Protocol };
+    Failure FailureKind() const { return FFailure; }
+    int SocketErrno() const { return FSocketErrno; }
+
+private:
+    bool MakeContext();
+    bool MoreArrived() const;
+    void Failed(int result);
+
+    ssl_ctx_st *FContext = nullptr;  // made at the first Start, kept for the object's life
+    bio_method_st *FBioMethod = nullptr;
+    ssl_st *FSsl = nullptr;
+    TlsSocketLink FLink;
+    int FSocketErrno = 0;
+    Failure FFailure = Failure::Protocol;
+};
