@@ -26,6 +26,8 @@ MailThread::MailThread(int32_t row, const mailInfo &info, MailThreadSink &sink,
       FQueue(std::move(queue)),
       FStep(options.step ? std::move(options.step) : std::make_shared<TimedStepWaiter>())
 {
+    if (options.tlsPorts)
+        FPop.SetTlsPorts(std::move(*options.tlsPorts));
     ApplySettings(info, false);
     FRow = row;
     FIntervalChanged = false;

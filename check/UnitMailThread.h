@@ -13,10 +13,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct MailThreadOptions {
     // The step of the wait between checks; null: real one-second steps.
     std::shared_ptr<StepWaiter> step;
+    // The ports that speak TLS; none given: the standard one (995).
+    std::optional<std::vector<uint16_t>> tlsPorts = std::nullopt;
 };
 
 // The check thread of one mailbox: checks it with its own POP3 session, hands

@@ -40,6 +40,26 @@ TEST_F(CheckTest, StopJustBeforeTheConnectAttemptEndsTheThread)
     EXPECT_TRUE(FSink.Calls().empty());
 }
 
+// A server on a TLS port that accepts the connection and never answers the
+// handshake: the stop cuts the handshake as it cuts a silent plain server.
+TEST_F(CheckTest, StopDuringTheTlsHandshakeEndsTheThread)
+{
+    FServer.SetScript({ScriptedPop3Server::Silence()});
+    MailThreadOptions options{FSteps};
+    options.tlsPorts = std::vector<uint16_t>{FServer.Port()};
+    MailThread *thread = Start(Info(), 1, options);  // 30-second receive time-out
+    // The client's hello has arrived: the handshake waits for the server.
+    ASSERT_TRUE(PollUntil([&] { return !FServer.Received(0).empty(); }));
+
+    StopThread(thread);
+    EXPECT_TRUE(FServer.WaitUntilIdle(kLimit));
+    EXPECT_TRUE(PollUntil([] { return MailThread::LiveCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FSink.Calls().empty());
+    // A TLS handshake record (type 22), never a POP3 command.
+    EXPECT_EQ(FServer.Received(0).front(), '\x16');
+}
+
 // The state hand-over is already queued when the stop comes, and the main
 // thread has not looked at its events yet: it must never reach the sink.
 TEST_F(CheckTest, StopDropsAHandOverAlreadyRequested)
