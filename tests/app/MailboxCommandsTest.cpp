@@ -223,12 +223,22 @@ protected:
         return form;
     }
 
-    void AnswerConfirm(DialogScript &script, const QString &label, QPushButton *TFrmConfirm::*button)
+    // Runs the delete command on a row, answering the confirmation (which
+    // must show label) with button; the texts of the message boxes shown.
+    std::vector<QString> DeleteRow(TForm1 &form, int row, const QString &label,
+                                   QPushButton *TFrmConfirm::*button,
+                                   std::function<void(QMessageBox &)> whileBoxOpen = {})
     {
+        ModalBoxWatcher watcher(std::move(whileBoxOpen));
+        DialogScript script;
         script.Then(FrmConfirm, [this, label, button] {
             EXPECT_EQ(FrmConfirm.Label3->text(), label);
             (FrmConfirm.*button)->click();
         });
+        form.StringGrid1->SetRow(row);
+        Run(form.ItemDeleteMail);
+        EXPECT_TRUE(script.Done());
+        return Texts(watcher);
     }
 
     ScriptedPop3Server FLetters{ThreeLetters()};
@@ -659,15 +669,8 @@ TEST_F(MailboxCommandsTest, ARefusedEditChangesNothing)
 TEST_F(MailboxCommandsTest, DeletingTheMiddleMailboxMovesTheNextOneUp)
 {
     auto form = ThreeCheckedMailboxes();
-    ModalBoxWatcher watcher;
-    DialogScript script;
-    AnswerConfirm(script, QStringLiteral("b?"), &TFrmConfirm::Button1);
-    form->StringGrid1->SetRow(2);
-
-    Run(form->ItemDeleteMail);
-
-    EXPECT_TRUE(script.Done());
-    EXPECT_EQ(Texts(watcher), std::vector<QString>{QStringLiteral("Удален")});
+    EXPECT_EQ(DeleteRow(*form, 2, QStringLiteral("b?"), &TFrmConfirm::Button1),
+              std::vector<QString>{QStringLiteral("Удален")});
     EXPECT_FALSE(IsFolder("velmo/b"));
     EXPECT_TRUE(IsFile("velmo/a/options.velmo"));
     EXPECT_TRUE(IsFile("velmo/c/options.velmo"));
@@ -704,15 +707,7 @@ TEST_F(MailboxCommandsTest, AnsweringNoChangesNothing)
     std::vector<std::vector<std::string>> rows;
     for (int row = 1; row <= 3; ++row)
         rows.push_back(RowCells(*form->StringGrid1, row));
-    ModalBoxWatcher watcher;
-    DialogScript script;
-    AnswerConfirm(script, QStringLiteral("b?"), &TFrmConfirm::Button2);
-    form->StringGrid1->SetRow(2);
-
-    Run(form->ItemDeleteMail);
-
-    EXPECT_TRUE(script.Done());
-    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_TRUE(DeleteRow(*form, 2, QStringLiteral("b?"), &TFrmConfirm::Button2).empty());
     EXPECT_EQ(Tree(), tree);
     EXPECT_EQ(form->mailCount, 3);
     for (int row = 1; row <= 3; ++row)
@@ -734,16 +729,11 @@ TEST_F(MailboxCommandsTest, DeletingAFolderWithASubFolderReportsTheSubFolderFirs
     FDir.Write("velmo/box/sub/inner.txt", "inner");
     auto form = OpenWindow();
     std::vector<std::pair<bool, bool>> seen;  // sub-folder, mailbox folder there
-    ModalBoxWatcher watcher(
-        [&](QMessageBox &) { seen.emplace_back(IsFolder("velmo/box/sub"), IsFolder("velmo/box")); });
-    DialogScript script;
-    AnswerConfirm(script, QStringLiteral("box?"), &TFrmConfirm::Button1);
-    form->StringGrid1->SetRow(1);
-
-    Run(form->ItemDeleteMail);
-
-    EXPECT_TRUE(script.Done());
-    EXPECT_EQ(Texts(watcher), (std::vector<QString>{QStringLiteral("Удален"), QStringLiteral("Удален")}));
+    EXPECT_EQ(DeleteRow(*form, 1, QStringLiteral("box?"), &TFrmConfirm::Button1,
+                        [&](QMessageBox &) {
+                            seen.emplace_back(IsFolder("velmo/box/sub"), IsFolder("velmo/box"));
+                        }),
+              (std::vector<QString>{QStringLiteral("Удален"), QStringLiteral("Удален")}));
     EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{false, true}, {false, false}}));
     EXPECT_EQ(form->mailCount, 0);
 }
@@ -753,15 +743,8 @@ TEST_F(MailboxCommandsTest, AHiddenFileKeepsTheFolderButTheMailboxLeavesTheTable
     MakeQuietMailbox("box");
     FDir.Write("velmo/box/.hidden", "h");
     auto form = OpenWindow();
-    ModalBoxWatcher watcher;
-    DialogScript script;
-    AnswerConfirm(script, QStringLiteral("box?"), &TFrmConfirm::Button1);
-    form->StringGrid1->SetRow(1);
-
-    Run(form->ItemDeleteMail);
-
-    EXPECT_TRUE(script.Done());
-    EXPECT_EQ(Texts(watcher), std::vector<QString>{QStringLiteral("Не удален 145")});
+    EXPECT_EQ(DeleteRow(*form, 1, QStringLiteral("box?"), &TFrmConfirm::Button1),
+              std::vector<QString>{QStringLiteral("Не удален 145")});
     EXPECT_FALSE(IsFile("velmo/box/options.velmo"));
     EXPECT_TRUE(IsFile("velmo/box/.hidden"));
     EXPECT_EQ(form->mailCount, 0);
@@ -778,15 +761,8 @@ TEST_F(MailboxCommandsTest, DeletingTheOnlyMailboxClearsItsRow)
     ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));
     ASSERT_TRUE(WaitUntilWaiting("box"));
     ASSERT_EQ(form->StatusBar1->PanelText(0), codepage::Cp1251("Всего: 3"));
-    ModalBoxWatcher watcher;
-    DialogScript script;
-    AnswerConfirm(script, QStringLiteral("box?"), &TFrmConfirm::Button1);
-    form->StringGrid1->SetRow(1);
-
-    Run(form->ItemDeleteMail);
-
-    EXPECT_TRUE(script.Done());
-    EXPECT_EQ(Texts(watcher), std::vector<QString>{QStringLiteral("Удален")});
+    EXPECT_EQ(DeleteRow(*form, 1, QStringLiteral("box?"), &TFrmConfirm::Button1),
+              std::vector<QString>{QStringLiteral("Удален")});
     EXPECT_FALSE(IsFolder("velmo/box"));
     EXPECT_TRUE(IsFolder("velmo"));
     EXPECT_EQ(form->mailCount, 0);
@@ -797,13 +773,14 @@ TEST_F(MailboxCommandsTest, DeletingTheOnlyMailboxClearsItsRow)
     EXPECT_EQ(form->StatusBar1->PanelText(2), codepage::Cp1251("Ошибок: 0"));
 
     // With no mailbox the delete and edit commands show nothing at all.
+    ModalBoxWatcher watcher;
     DialogScript unexpected;
     unexpected.Then(FrmConfirm, [this] { FrmConfirm.Button2->click(); })
         .Then(FrmOption, [this] { FrmOption.Button2->click(); });
     Run(form->ItemDeleteMail);
     Run(form->ItemOptionMail);
     EXPECT_FALSE(unexpected.Done());
-    EXPECT_EQ(watcher.Boxes().size(), 1u);
+    EXPECT_TRUE(watcher.Boxes().empty());
 }
 
 // A name from a hand-edited options file that cannot be a mailbox folder, or
@@ -835,15 +812,8 @@ TEST_F(MailboxCommandsTest, DeleteNeverReachesOutsideTheSettingsFolder)
         auto form = OpenWindow();
         ASSERT_EQ(form->mailCount, 1);
         ASSERT_TRUE(WaitUntilWaiting(c.namemail));
-        ModalBoxWatcher watcher;
-        DialogScript script;
-        AnswerConfirm(script, QString::fromStdString(c.namemail) + QStringLiteral("?"), &TFrmConfirm::Button1);
-        form->StringGrid1->SetRow(1);
-
-        Run(form->ItemDeleteMail);
-
-        EXPECT_TRUE(script.Done());
-        EXPECT_EQ(Texts(watcher), std::vector<QString>{c.message});
+        EXPECT_EQ(DeleteRow(*form, 1, QString::fromStdString(c.namemail) + QStringLiteral("?"), &TFrmConfirm::Button1),
+                  std::vector<QString>{c.message});
         EXPECT_EQ(Tree(), tree);
         EXPECT_EQ(form->mailCount, 0);
         EXPECT_EQ(form->StringGrid1->RowCount(), 2);
@@ -871,15 +841,8 @@ TEST_F(MailboxCommandsTest, DeletingAMailboxDuringItsCheckLetsNothingOfItReachTh
     ASSERT_EQ(gate.ReadLine(kLimit), "UIDL 2\r\n");
     ASSERT_TRUE(FQuiet.WaitForConnections(1, kLimit));
     const uint32_t deletedId = form->mailList[0]->threadId;
-    ModalBoxWatcher watcher;
-    DialogScript script;
-    AnswerConfirm(script, QStringLiteral("box?"), &TFrmConfirm::Button1);
-    form->StringGrid1->SetRow(1);
-
-    Run(form->ItemDeleteMail);
-
-    EXPECT_TRUE(script.Done());
-    EXPECT_EQ(Texts(watcher), std::vector<QString>{QStringLiteral("Удален")});
+    EXPECT_EQ(DeleteRow(*form, 1, QStringLiteral("box?"), &TFrmConfirm::Button1),
+              std::vector<QString>{QStringLiteral("Удален")});
     // The check is cut: its connection closes, and the answers it waited
     // for find no one.
     EXPECT_EQ(gate.ReadLine(kLimit), "");
