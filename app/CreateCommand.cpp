@@ -6,23 +6,11 @@
 #include "platform/FileSystem.h"
 #include "platform/qt/MessageBox.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <utility>
 
 namespace {
 
 const QString kCreateFailed = QStringLiteral("Не удалось создать ящик!");
-
-// The device and inode of a real folder (never through a symbolic link).
-std::optional<std::pair<dev_t, ino_t>> FolderIdentity(const std::string &path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::nullopt;
-    return std::make_pair(st.st_dev, st.st_ino);
-}
 
 }  // namespace
 
@@ -50,17 +38,17 @@ void TForm1::ItemCreateNewMailClick()
         // A folder left by an earlier create is used again; a live mailbox's
         // folder (the same folder under another spelling, where the file
         // system ignores case) or anything that is not a real folder is not.
-        const auto identity = FolderIdentity(*folder);
+        const bool exists = fs::GetLastError() == fs::winerr::kAlreadyExists;
         const bool live = std::any_of(mailList.begin(), mailList.end(), [&](const auto &entry) {
             for (const std::string &name :
                  {FMailboxFolders.at(entry->threadId), settings::DiskName(entry->info.namemail)}) {
                 const auto other = FSettings.MailboxFolder(name);
-                if (other && FolderIdentity(*other) == identity)
+                if (other && fs::SameFolder(*other, *folder))
                     return true;
             }
             return false;
         });
-        if (fs::GetLastError() != fs::winerr::kAlreadyExists || !identity || live) {
+        if (!exists || !fs::IsFolder(*folder) || live) {
             ShowMessage(kCreateFailed);
             return;
         }

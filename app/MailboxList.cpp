@@ -10,7 +10,6 @@
 #include "platform/qt/MessageBox.h"
 
 #include <algorithm>
-#include <filesystem>
 
 // Hands every entry of the settings folder, in the order listed, to
 // TryLoadMailbox; names are not filtered, the loader looks for an options file.
@@ -28,7 +27,7 @@ void TForm1::LoadMailboxes()
 void TForm1::TryLoadMailbox(const std::string &folderName)
 {
     const std::optional<std::string> folder = FSettings.MailboxFolder(folderName);
-    if (!folder || !std::filesystem::is_directory(std::filesystem::symlink_status(*folder)))
+    if (!folder || !fs::IsFolder(*folder))
         return;
     if (fs::FileExists(*FSettings.OptionsFile(folderName)))
         LoadMailbox(folderName);

@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 
-#include <stdexcept>
 
 // The program settings: applied at once, then written, taskbar first.
 void TForm1::ItemGlobOptionsClick()
@@ -27,7 +26,7 @@ void TForm1::ItemGlobOptionsClick()
     UpdateTotals();
 
     if (!file)
-        throw std::runtime_error("Unable to write to " + FSettings.Spelled(settings::kGlobalOptionsFileName));
+        throw IniFile::WriteRefused(FSettings.Spelled(settings::kGlobalOptionsFileName));
     IniFile ini(*file);
     ini.WriteBool(settings::kInterfaceSection, settings::kTaskbarKey, hideTaskbarButton);
     ini.WriteBool(settings::kInterfaceSection, settings::kIconErrorKey, blinkOnError);

@@ -4,7 +4,6 @@
 #include "platform/qt/MessageBox.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 // Looks for an entry named exactly "velmo" or "Velmo" in the current directory
 // (a file counts too; "velmo" wins when both exist) and creates the folder
@@ -35,8 +34,7 @@ IniFile TForm1::OptionsFileFor(const std::string &namemail) const
     const std::string diskName = settings::DiskName(namemail);
     const std::optional<std::string> path = FSettings.OptionsFile(diskName);
     if (!path) {
-        throw std::runtime_error("Unable to write to "
-                                 + FSettings.Spelled(diskName + "/" + settings::kOptionsFileName));
+        throw IniFile::WriteRefused(FSettings.Spelled(diskName + "/" + settings::kOptionsFileName));
     }
     return IniFile(*path, true);
 }

@@ -114,6 +114,20 @@ bool FileExists(const std::string &path)
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsFolder(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameFolder(const std::string &a, const std::string &b)
+{
+    struct stat first;
+    struct stat second;
+    return lstat(a.c_str(), &first) == 0 && S_ISDIR(first.st_mode) && lstat(b.c_str(), &second) == 0
+        && S_ISDIR(second.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool CreateDirectory(const std::string &path)
 {
     if (mkdir(path.c_str(), 0755) == 0)

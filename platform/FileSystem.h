@@ -67,6 +67,11 @@ std::string GetCurrentDir();
 // An existing regular file. A symbolic link never counts, whatever it leads to;
 // neither does a folder, fifo, socket or device.
 bool FileExists(const std::string &path);
+// An existing folder itself, not a symbolic link that leads to one.
+bool IsFolder(const std::string &path);
+// Both paths are folders (as IsFolder says) and the same folder, whatever
+// their spelling: where the file system ignores case, "Box" and "box" are one.
+bool SameFolder(const std::string &a, const std::string &b);
 
 // Each returns false on failure and leaves the Windows error number for
 // GetLastError() of the calling thread; success leaves it as it was.

@@ -307,7 +307,7 @@ bool IniFile::ReadBool(const std::string &section, const std::string &key, bool 
 
 void IniFile::WriteString(const std::string &section, const std::string &key, const std::string &value)
 {
-    const std::runtime_error refused("Unable to write to " + FPath);
+    const std::runtime_error refused = WriteRefused(FPath);
     if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value))
         throw refused;
 
@@ -333,6 +333,11 @@ void IniFile::WriteString(const std::string &section, const std::string &key, co
 
     if (!ReplaceFile(FPath, WithValue(exists ? old->bytes : "", section, key, value), createMode, chmodTo))
         throw refused;
+}
+
+std::runtime_error IniFile::WriteRefused(const std::string &path)
+{
+    return std::runtime_error("Unable to write to " + path);
 }
 
 void IniFile::WriteInteger(const std::string &section, const std::string &key, int32_t value)

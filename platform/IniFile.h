@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 // A settings file in the Windows profile (INI) format, Windows-1251 text.
@@ -51,6 +52,10 @@ public:
     void WriteString(const std::string &section, const std::string &key, const std::string &value);
     void WriteInteger(const std::string &section, const std::string &key, int32_t value);
     void WriteBool(const std::string &section, const std::string &key, bool value);
+
+    // The error of a refused write: "Unable to write to <path>". Also for a
+    // caller that refuses a write before it gets as far as a file.
+    static std::runtime_error WriteRefused(const std::string &path);
 
 private:
     std::string FPath;

@@ -106,10 +106,10 @@ std::vector<std::string> RowCells(const TStringGrid &grid, int row)
     return cells;
 }
 
-std::vector<QString> Texts(const ModalBoxWatcher &watcher)
+std::vector<QString> Texts(const std::vector<ModalBoxWatcher::Box> &boxes)
 {
     std::vector<QString> texts;
-    for (const ModalBoxWatcher::Box &box : watcher.Boxes())
+    for (const ModalBoxWatcher::Box &box : boxes)
         texts.push_back(box.text);
     return texts;
 }
@@ -223,22 +223,40 @@ protected:
         return form;
     }
 
-    // Runs the delete command on a row, answering the confirmation (which
-    // must show label) with button; the texts of the message boxes shown.
+    // Runs a command on a row, its dialog answered by `answer`; the message
+    // boxes shown meanwhile.
+    static std::vector<ModalBoxWatcher::Box> RunOnRow(TForm1 &form, QAction *command, int row,
+                                                     QWidget &dialog, std::function<void()> answer,
+                                                     std::function<void(QMessageBox &)> whileBoxOpen = {})
+    {
+        ModalBoxWatcher watcher(std::move(whileBoxOpen));
+        DialogScript script;
+        script.Then(dialog, std::move(answer));
+        form.StringGrid1->SetRow(row);
+        Run(command);
+        EXPECT_TRUE(script.Done());
+        return watcher.Boxes();
+    }
+
+    // The edit command on a row, the settings dialog answered by `answer`.
+    std::vector<ModalBoxWatcher::Box> EditRow(TForm1 &form, int row, std::function<void()> answer)
+    {
+        return RunOnRow(form, form.ItemOptionMail, row, FrmOption, std::move(answer));
+    }
+
+    // The delete command on a row, the confirmation (which must show label)
+    // answered with button; the texts of the message boxes shown.
     std::vector<QString> DeleteRow(TForm1 &form, int row, const QString &label,
                                    QPushButton *TFrmConfirm::*button,
                                    std::function<void(QMessageBox &)> whileBoxOpen = {})
     {
-        ModalBoxWatcher watcher(std::move(whileBoxOpen));
-        DialogScript script;
-        script.Then(FrmConfirm, [this, label, button] {
-            EXPECT_EQ(FrmConfirm.Label3->text(), label);
-            (FrmConfirm.*button)->click();
-        });
-        form.StringGrid1->SetRow(row);
-        Run(form.ItemDeleteMail);
-        EXPECT_TRUE(script.Done());
-        return Texts(watcher);
+        return Texts(RunOnRow(
+            form, form.ItemDeleteMail, row, FrmConfirm,
+            [this, label, button] {
+                EXPECT_EQ(FrmConfirm.Label3->text(), label);
+                (FrmConfirm.*button)->click();
+            },
+            std::move(whileBoxOpen)));
     }
 
     ScriptedPop3Server FLetters{ThreeLetters()};
@@ -402,7 +420,7 @@ TEST_F(MailboxCommandsTest, ANameThatCannotBeAMailboxFolderIsRefused)
         Run(form->ItemCreateNewMail);
 
         EXPECT_TRUE(script.Done());
-        EXPECT_EQ(Texts(watcher), std::vector<QString>{kCreateFailed});
+        EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{kCreateFailed});
         EXPECT_EQ(watcher.Boxes().at(0).icon, QMessageBox::NoIcon);
         EXPECT_EQ(Tree(), before);
         EXPECT_EQ(form->mailCount, 1);
@@ -427,7 +445,7 @@ TEST_F(MailboxCommandsTest, CreateNeverTakesOverALiveMailboxsFolder)
     Run(form->ItemCreateNewMail);
 
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(Texts(watcher), std::vector<QString>{kCreateFailed});
+    EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{kCreateFailed});
     EXPECT_EQ(Tree(), before);
     EXPECT_EQ(form->mailCount, 1);
 }
@@ -451,7 +469,7 @@ TEST_F(MailboxCommandsTest, CancellingTheCreateDialogCreatesNothingEvenAfterAFai
     Run(form->ItemCreateNewMail);
 
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(Texts(watcher), std::vector<QString>{QStringLiteral("Введите название сервера POP3!")});
+    EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{QStringLiteral("Введите название сервера POP3!")});
     EXPECT_EQ(Tree(), before);
     EXPECT_EQ(form->mailCount, 1);
     EXPECT_EQ(form->StringGrid1->RowCount(), 2);
@@ -475,20 +493,13 @@ TEST_F(MailboxCommandsTest, EditShowsTheSettingsAndASaveWithoutChangeKeepsEveryt
     ASSERT_EQ(form->mailList[0]->state, CheckState::kNewLetters);
     const mailInfo info = form->mailList[0]->info;
     const auto row = RowCells(*form->StringGrid1, 1);
-    ModalBoxWatcher watcher;
-    DialogScript script;
-    script.Then(FrmOption, [&] {
+    const std::vector<ModalBoxWatcher::Box> boxes = EditRow(*form, 1, [&] {
         EXPECT_EQ(Shown(FrmOption),
                   (std::vector<QString>{QStringLiteral("Изменение настроек ящика box"), "box", "127.0.0.1",
                                         QString::number(FLetters.Port()), "user", "secret", "15"}));
         FrmOption.Button1->click();
     });
-    form->StringGrid1->SetRow(1);
-
-    Run(form->ItemOptionMail);
-
-    EXPECT_TRUE(script.Done());
-    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(FDir.Read("velmo/box/options.velmo"),
               "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(FLetters.Port())
                   + "\r\nextra=kept\r\nuser=user\r\npassword=secret\r\ntime=15\r\nletter=a4\r\n"
@@ -510,19 +521,12 @@ TEST_F(MailboxCommandsTest, ANewUserNameStartsTheCountsAfreshAndChecksAgain)
     ASSERT_TRUE(WaitUntilWaiting("box"));
     ASSERT_EQ(form->StringGrid1->Cells(1, 1), "3");
     ASSERT_EQ(form->StringGrid1->Cells(2, 1), "3");
-    ModalBoxWatcher watcher;
-    DialogScript script;
-    script.Then(FrmOption, [this] {
+    const std::vector<ModalBoxWatcher::Box> boxes = EditRow(*form, 1, [this] {
         Type(FrmOption, {.user = "other"});
         FrmOption.Button1->click();
     });
-    form->StringGrid1->SetRow(1);
-
-    Run(form->ItemOptionMail);
-
     // At once, before any hand-over could run.
-    EXPECT_TRUE(script.Done());
-    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(form->StringGrid1->Cells(1, 1), "0");
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), "0");
     EXPECT_EQ(form->mailList[0]->state, CheckState::kChecked);
@@ -547,21 +551,14 @@ TEST_F(MailboxCommandsTest, RenameMovesTheFolderAndTheRowKeepsTheNewName)
     auto form = OpenRecordingWindow();
     ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));
     ASSERT_TRUE(WaitUntilWaiting("box"));
-    ModalBoxWatcher watcher;
-    DialogScript script;
-    script.Then(FrmOption, [&] {
+    const std::vector<ModalBoxWatcher::Box> boxes = EditRow(*form, 1, [&] {
         form->mailList[0]->thread->CheckNow();
         Steps("box").Grant(1);
         ASSERT_TRUE(PollUntil([&] { return Steps("box").Taken() == 1; }));
         Type(FrmOption, {.name = "renamed"});
         FrmOption.Button1->click();
     });
-    form->StringGrid1->SetRow(1);
-
-    Run(form->ItemOptionMail);
-
-    EXPECT_TRUE(script.Done());
-    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_TRUE(boxes.empty());
     const size_t handedBefore = form->rowNames.size();
     EXPECT_FALSE(IsFolder("velmo/box"));
     EXPECT_EQ(FDir.Read("velmo/renamed/options.velmo"), ServerOptions("renamed", FLetters.Port(), "a4"));
@@ -630,20 +627,13 @@ TEST_F(MailboxCommandsTest, ARefusedEditChangesNothing)
     const auto tree = Tree();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " " + c.port.toStdString() + " " + c.interval.toStdString());
-        ModalBoxWatcher watcher;
-        DialogScript script;
-        script.Then(FrmOption, [&] {
+        const std::vector<ModalBoxWatcher::Box> boxes = EditRow(*form, 1, [&] {
             Type(FrmOption, {.name = c.name, .host = "elsewhere", .port = c.port, .user = "other",
                              .password = "changed", .interval = c.interval});
             FrmOption.Button1->click();
         });
-        form->StringGrid1->SetRow(1);
-
-        Run(form->ItemOptionMail);
-
-        EXPECT_TRUE(script.Done());
-        ASSERT_EQ(Texts(watcher), std::vector<QString>{c.message});
-        EXPECT_EQ(watcher.Boxes()[0].icon, c.icon);
+        ASSERT_EQ(Texts(boxes), std::vector<QString>{c.message});
+        EXPECT_EQ(boxes[0].icon, c.icon);
         EXPECT_EQ(Tree(), tree);
         EXPECT_EQ(form->mailList[0]->info, info);
         EXPECT_EQ(form->mailList[0]->state, state);

@@ -4,7 +4,6 @@
 #include "mail/Pop3Check.h"
 #include "mail/ResultCodes.h"
 #include "tests/dovecot/Pop3Probe.h"
-#include "tests/support/TestMailbox.h"
 #include "tests/support/dovecot/DovecotServer.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +35,7 @@ protected:
     // A new user holding count letters, as mailbox settings with letter "0".
     static mailInfo MailboxWith(const std::string &user, int count)
     {
-        server->AddUser(user, kPassword);
-        server->Deliver(user, count);
-        mailInfo info = TestMailbox(server->Port());
-        info.user = user;
-        info.password = kPassword;
-        info.namemail = user;
-        return info;
+        return server->AddMailbox(user, kPassword, count);
     }
 
     static std::string UidOf(const std::string &user, int messageNumber)

@@ -4,7 +4,6 @@
 #include "mail/Pop3.h"
 #include "mail/Pop3Check.h"
 #include "mail/ResultCodes.h"
-#include "tests/support/TestMailbox.h"
 #include "tests/support/dovecot/DovecotServer.h"
 #include "tests/support/dovecot/TestAuthority.h"
 
@@ -87,13 +86,8 @@ protected:
     // for the server's name.
     static mailInfo MailboxWith(const std::string &user, int count)
     {
-        server->AddUser(user, kPassword);
-        server->Deliver(user, count);
-        mailInfo info = TestMailbox(server->Port());
+        mailInfo info = server->AddMailbox(user, kPassword, count);
         info.host = kServerName;
-        info.user = user;
-        info.password = kPassword;
-        info.namemail = user;
         return info;
     }
 

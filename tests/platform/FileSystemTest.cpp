@@ -123,6 +123,24 @@ TEST_F(FileSystemTest, FileExistsOnlyForRegularFilesNeverThroughALink)
         EXPECT_EQ(fs::FileExists(dir.File(name)), exists) << name;
 }
 
+TEST_F(FileSystemTest, IsFolderAndSameFolderNeverGoThroughALink)
+{
+    dir.Write("file", "x");
+    MakeFolder("folder");
+    MakeFolder("other");
+    ASSERT_EQ(symlink("folder", dir.File("to-folder").c_str()), 0);
+
+    const std::vector<std::pair<std::string, bool>> folders = {
+        {"folder", true}, {"folder/.", true}, {"file", false}, {"to-folder", false}, {"missing", false}};
+    for (const auto &[name, isFolder] : folders)
+        EXPECT_EQ(fs::IsFolder(dir.File(name)), isFolder) << name;
+
+    EXPECT_TRUE(fs::SameFolder(dir.File("folder"), dir.File("folder/.")));
+    EXPECT_FALSE(fs::SameFolder(dir.File("folder"), dir.File("other")));
+    EXPECT_FALSE(fs::SameFolder(dir.File("folder"), dir.File("to-folder")));
+    EXPECT_FALSE(fs::SameFolder(dir.File("missing"), dir.File("missing")));
+}
+
 TEST_F(FileSystemTest, CreateDirectoryMakesOneFolder)
 {
     EXPECT_TRUE(fs::CreateDirectory(dir.File("velmo")));

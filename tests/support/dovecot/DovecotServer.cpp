@@ -1,5 +1,6 @@
 #include "tests/support/dovecot/DovecotServer.h"
 
+#include "tests/support/TestMailbox.h"
 #include "tests/support/dovecot/RunProgram.h"
 
 #include <cerrno>
@@ -89,6 +90,17 @@ DovecotServer::~DovecotServer()
 void DovecotServer::AddUser(const std::string &user, const std::string &password)
 {
     FMaildirs[user] = RunScript({"add-user", FDir.Path(), user, password});
+}
+
+mailInfo DovecotServer::AddMailbox(const std::string &user, const std::string &password, int count)
+{
+    AddUser(user, password);
+    Deliver(user, count);
+    mailInfo info = TestMailbox(FPort);
+    info.user = user;
+    info.password = password;
+    info.namemail = user;
+    return info;
 }
 
 void DovecotServer::Deliver(const std::string &user, int count)

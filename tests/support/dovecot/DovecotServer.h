@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/MailInfo.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdint>
@@ -37,6 +38,9 @@ public:
     // Writes count letters into the user's Maildir, each newer than every letter
     // before it, so that the server numbers them in delivery order.
     void Deliver(const std::string &user, int count);
+    // A new user holding count letters, as the settings of a test mailbox on
+    // this server (letter "0", named after the user).
+    mailInfo AddMailbox(const std::string &user, const std::string &password, int count);
 
     // The server's log, for messages when a test fails.
     std::string Log() const { return FDir.Read("dovecot.log"); }
