@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need.
 # Runs apt-get only for what is missing; needs root (or sudo) on a fresh machine.
+# Usage: install-deps.sh [--list] [GROUP...]
+#   GROUP adds packages beyond those every build and test needs:
+#     fuzz      clang and its libFuzzer runtime, for the fuzz targets
+#     package   what CPack needs to make the Debian package
 # With --list it only prints the package names, one per line.
 set -euo pipefail
 
@@ -11,9 +15,27 @@ packages=(
   dovecot-core dovecot-pop3d
   python3 procps
   libssl-dev openssl
+  # a real desktop for the end-to-end test: display, window manager, tray,
+  # keys and clicks, screenshots
+  xvfb xauth openbox trayer xdotool imagemagick
+)
+declare -A groups=(
+  [fuzz]="clang libclang-rt-14-dev"
+  [package]="dpkg-dev file"
 )
 
+list=false
 if [ "${1:-}" = "--list" ]; then
+  list=true
+  shift
+fi
+for group in "$@"; do
+  [ -n "${groups[$group]:-}" ] || { echo "install-deps.sh: unknown group '$group'" >&2; exit 2; }
+  read -ra extra <<<"${groups[$group]}"
+  packages+=("${extra[@]}")
+done
+
+if $list; then
   printf '%s\n' "${packages[@]}"
   exit 0
 fi
