@@ -133,6 +133,9 @@ void TStringGrid::SetCells(int col, int row, const std::string &text)
     }
     cell->setData(kBytesRole, QByteArray::fromStdString(text));
     cell->setText(FromCp1251(text));
+    // A write redraws its cell even when the text stays the same: the row's
+    // colour follows its mailbox's state, which may have changed meanwhile.
+    viewport()->update(visualItemRect(cell));
 }
 
 int TStringGrid::RowCount() const

@@ -3,6 +3,8 @@
 #include "app/StringGrid.h"
 
 #include <QHeaderView>
+#include <QPaintEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,47 @@ TEST(StringGridTest, CellsKeepTheirBytesAndShowTheirText)
 
     grid.SetCells(0, 2, "");
     EXPECT_EQ(grid.Cells(0, 2), "");
+}
+
+namespace {
+
+// Collects what the grid's viewport repaints.
+class PaintRecorder final : public QObject {
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+}  // namespace
+
+// The row's colour follows its mailbox's state, so rewriting a cell with the
+// text it already holds must still repaint it.
+TEST(StringGridTest, RewritingACellWithTheSameTextRepaintsIt)
+{
+    TStringGrid grid;
+    grid.SetRowCount(3);
+    grid.SetCells(0, 2, "box");
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QCoreApplication::processEvents();
+
+    PaintRecorder recorder;
+    grid.viewport()->installEventFilter(&recorder);
+    grid.SetCells(0, 2, "box");
+    QCoreApplication::processEvents();
+
+    const QRect cell = grid.visualItemRect(grid.item(1, 0));
+    EXPECT_TRUE(recorder.painted.contains(cell)) << "painted: " << recorder.painted.boundingRect().x()
+                                                 << "," << recorder.painted.boundingRect().y() << " "
+                                                 << recorder.painted.boundingRect().width() << "x"
+                                                 << recorder.painted.boundingRect().height();
 }
 
 TEST(StringGridTest, CellsOutsideTheGridReadEmptyAndIgnoreWrites)
