@@ -28,7 +28,10 @@ pointer="${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/velmo-demo-$(id -u).path"
 # settings hold, letters at start, and the mailbox name (UTF-8 here; the
 # options file holds it in Windows-1251).
 new_user=anna read_user=boris refused_user=vera
-new_name="Новые письма" read_name="Всё прочитано" refused_name="Неверный пароль"
+# The folders load in the byte order of their names, and the first row starts
+# as the current (selected) one: the refused mailbox comes first, so that the
+# green and the black row show their own colours from the start.
+refused_name="Вход запрещён" new_name="Новые письма" read_name="Старые письма"
 new_letters=3 read_letters=2
 interval_minutes=1
 
