@@ -35,14 +35,14 @@ QImage IconAt(const QPixmap &picture, int size)
 
 int main(int argc, char *argv[])
 {
-    // Drawing needs a GUI application but no screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: velmo_icon_render FOLDER SIZE...\n");
         return 2;
     }
+    // Drawing needs a GUI application but no screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QPixmap picture = dialogpictures::LetterBoxPicture();
     for (int i = 2; i < argc; ++i) {
