@@ -9,6 +9,11 @@
     dovecot_fixture.py add-user DIR USER PASSWORD
                                             adds a user with a plain-text password and an
                                             empty Maildir, prints the Maildir's path
+    dovecot_fixture.py deliver DIR USER [COUNT]
+                                            drops COUNT letters (default 1) into the
+                                            user's Maildir, each newer than every letter
+                                            already there, so the server numbers them in
+                                            delivery order; prints the user's letter count
     dovecot_fixture.py stop DIR             stops the server started in DIR
 
 DIR is an existing folder that the server may fill (run/, state/, home/, the log).
@@ -226,6 +231,45 @@ def add_user(folder, user, password):
     print(maildir)
 
 
+def letter_text(user, number):
+    """A letter with LF line ends, as Maildir stores them; the server adds the CRs."""
+    return ("From: Velmo Demo <sender@example.org>\n"
+            "To: %s@example.org\n"
+            "Subject: Letter %d\n"
+            "Message-ID: <%d.%d.demo@example.org>\n"
+            "\n"
+            "Letter number %d.\n" % (user, number, number, time.time_ns(), number))
+
+
+def deliver(folder, user, count="1"):
+    folder = os.path.abspath(folder)
+    try:
+        count = int(count)
+    except ValueError:
+        count = -1
+    if count < 0:
+        fail("COUNT must be a whole number of letters, 0 or more")
+    maildir = os.path.join(folder, "home", user, "Maildir")
+    if "/" in user or not os.path.isdir(os.path.join(maildir, "new")):
+        fail("no such user: %s" % user)
+    owner = os.stat(maildir)
+    present = len(os.listdir(os.path.join(maildir, "new"))) + len(os.listdir(os.path.join(maildir, "cur")))
+    # The server numbers new files in the order of their names, time part first:
+    # a zero-padded running number after the time keeps delivery order.
+    stamp = int(time.time())
+    for number in range(present + 1, present + count + 1):
+        name = "%d.V%012d.velmo" % (stamp, number)
+        temporary = os.path.join(maildir, "tmp", name)
+        fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+        try:
+            os.write(fd, letter_text(user, number).encode())
+            os.fchown(fd, owner.st_uid, owner.st_gid)
+        finally:
+            os.close(fd)
+        os.rename(temporary, os.path.join(maildir, "new", name))
+    print(present + count)
+
+
 def stop(folder):
     folder = os.path.abspath(folder)
     pid = master_pid(folder)
@@ -241,9 +285,11 @@ def stop(folder):
 
 
 def main(argv):
-    commands = {"start": (start, (1, 3)), "add-user": (add_user, (3,)), "stop": (stop, (1,))}
+    commands = {"start": (start, (1, 3)), "add-user": (add_user, (3,)),
+                "deliver": (deliver, (2, 3)), "stop": (stop, (1,))}
     if len(argv) < 2 or argv[1] not in commands or len(argv) - 2 not in commands[argv[1]][1]:
-        fail("usage: start DIR [CERT KEY] | add-user DIR USER PASSWORD | stop DIR")
+        fail("usage: start DIR [CERT KEY] | add-user DIR USER PASSWORD"
+             " | deliver DIR USER [COUNT] | stop DIR")
     command, _ = commands[argv[1]]
     command(*argv[2:])
 
