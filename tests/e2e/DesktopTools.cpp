@@ -1,6 +1,7 @@
 #include "tests/e2e/DesktopTools.h"
 
-#include <regex>
+#include <cctype>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,6 +34,15 @@ std::vector<WindowId> Ids(const std::string &lines)
     while (in >> id)
         ids.push_back(static_cast<WindowId>(id));
     return ids;
+}
+
+// The number after "<name>=" in "--shell" output; -1 when it is missing.
+int ShellValue(const std::string &shell, const std::string &name)
+{
+    const size_t at = shell.find(name + "=");
+    if (at == std::string::npos)
+        return -1;
+    return std::atoi(shell.c_str() + at + name.size() + 1);
 }
 
 std::string Chomp(std::string text)
@@ -72,16 +82,17 @@ bool IsViewable(const Desktop &desktop, WindowId window)
 
 std::vector<WindowId> Descendants(const Desktop &desktop, WindowId window)
 {
-    // "-int -tree" lists one window a line below the header: "<id> <name>: ...".
+    // "-int -tree" lists one window a line below the header, indented:
+    // "<id> <name>: ...".
     const std::string tree = Ask(desktop, {"xwininfo", "-int", "-tree", "-id", std::to_string(window)});
-    static const std::regex kLine(R"(^\s+(\d+) )");
     std::vector<WindowId> ids;
     std::istringstream in(tree);
     std::string line;
-    std::smatch match;
     while (std::getline(in, line)) {
-        if (std::regex_search(line, match, kLine))
-            ids.push_back(static_cast<WindowId>(std::stoul(match[1].str())));
+        const size_t first = line.find_first_not_of(' ');
+        if (first == 0 || first == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[first])))
+            continue;
+        ids.push_back(static_cast<WindowId>(std::stoul(line.substr(first))));
     }
     return ids;
 }
@@ -128,11 +139,10 @@ QSize WindowSize(const Desktop &desktop, WindowId window)
 {
     // "--shell" prints WINDOW=, X=, Y=, WIDTH=, HEIGHT=, SCREEN= lines.
     const std::string shell = Must(desktop, {"xdotool", "getwindowgeometry", "--shell", std::to_string(window)});
-    static const std::regex kWidth(R"(WIDTH=(\d+))"), kHeight(R"(HEIGHT=(\d+))");
-    std::smatch width, height;
-    if (!std::regex_search(shell, width, kWidth) || !std::regex_search(shell, height, kHeight))
+    const QSize size(ShellValue(shell, "WIDTH"), ShellValue(shell, "HEIGHT"));
+    if (size.width() <= 0 || size.height() <= 0)
         throw std::runtime_error("no size of window " + std::to_string(window) + ": " + shell);
-    return QSize(std::stoi(width[1].str()), std::stoi(height[1].str()));
+    return size;
 }
 
 QImage Screenshot(const Desktop &desktop, WindowId window, const std::string &path)

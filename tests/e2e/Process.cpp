@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +19,9 @@ extern char **environ;
 namespace {
 
 using namespace std::chrono_literals;
+
+// The exit status of a child that could not start its program, as a shell's.
+constexpr int kExecFailed = 127;
 
 // The test's environment with the launch's changes.
 std::vector<std::string> Environment(const std::map<std::string, std::string> &changes)
@@ -57,36 +60,42 @@ struct Outputs {
     int err = -1;
 };
 
+// Starts a child that ends with the test: the kernel sends it SIGTERM when
+// the test's main thread goes, even when the test process dies without
+// running its destructors (a crash, a time-out kill).
 pid_t Spawn(const std::vector<std::string> &argv, const Launch &launch, Outputs outputs)
 {
+    // Everything the child needs is made before the fork: between fork and
+    // exec the child only makes system calls.
     std::vector<std::string> words = argv;
     std::vector<std::string> variables = Environment(launch.environment);
     std::vector<char *> args = Pointers(words);
     std::vector<char *> envp = Pointers(variables);
+    const char *workDir = launch.workDir.empty() ? nullptr : launch.workDir.c_str();
+    const pid_t parent = getpid();
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!launch.workDir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, launch.workDir.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (launch.quiet) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    }
-    if (outputs.out >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outputs.out, STDOUT_FILENO);
-    if (outputs.err >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outputs.err, STDERR_FILENO);
-    // A descriptor dup2-ed onto itself loses its close-on-exec flag in this
-    // child only.
-    if (launch.keepFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, launch.keepFd, launch.keepFd);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv.at(0).c_str(), &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        throw std::runtime_error("cannot start " + argv.at(0) + ": " + std::strerror(error));
-    return pid;
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
+    if (pid != 0)
+        return pid;
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+        _exit(kExecFailed);
+    if (workDir && chdir(workDir) != 0)
+        _exit(kExecFailed);
+    const int nothing = open("/dev/null", O_RDWR);
+    if (nothing < 0 || dup2(nothing, STDIN_FILENO) < 0)
+        _exit(kExecFailed);
+    if (launch.quiet && (dup2(nothing, STDOUT_FILENO) < 0 || dup2(nothing, STDERR_FILENO) < 0))
+        _exit(kExecFailed);
+    if ((outputs.out >= 0 && dup2(outputs.out, STDOUT_FILENO) < 0)
+        || (outputs.err >= 0 && dup2(outputs.err, STDERR_FILENO) < 0))
+        _exit(kExecFailed);
+    // The one descriptor handed down keeps its number and loses close-on-exec.
+    if (launch.keepFd >= 0 && fcntl(launch.keepFd, F_SETFD, 0) != 0)
+        _exit(kExecFailed);
+    execvpe(args[0], args.data(), envp.data());
+    _exit(kExecFailed);
 }
 
 int Reap(pid_t pid)

@@ -24,7 +24,8 @@ struct Launch {
 
 // A program started for the length of a test. The object ends it when it
 // goes: SIGTERM, a bounded wait, then SIGKILL, and always reaps it, so no
-// process or zombie is left behind even when an assertion fails.
+// process or zombie is left behind even when an assertion fails. Should the
+// test process itself die, the kernel sends the child SIGTERM.
 class Process {
 public:
     Process(const std::vector<std::string> &argv, const Launch &launch);
