@@ -48,11 +48,16 @@ const std::string kFreshName = "Дом";
 const std::string kReadName = "Работа";
 const std::string kRefusedName = "Старый";
 
-RowLook Look(bool selected, QRgb text)
-{
-    return RowLook{selected, text};
-}
+using namespace tablecolour;
 
+// Rows by the last check of their mailbox, not selected and selected (the
+// current row), and a row that shows nothing.
+const RowLook kNew{false, kNewLetters};
+const RowLook kNewCurrent{true, kNewLettersSelected};
+const RowLook kRead{false, kChecked};
+const RowLook kReadCurrent{true, kCheckedSelected};
+const RowLook kRefused{false, kFailed};
+const RowLook kRefusedCurrent{true, kFailedSelected};
 const RowLook kNoRow{false, std::nullopt};
 
 std::string Describe(const std::vector<RowLook> &rows)
@@ -200,20 +205,14 @@ protected:
 TEST_F(VelmoDesktopTest, RowsTakeTheColourOfTheirLastCheck)
 {
     // The first row is the current one: blue, with its light text.
-    ASSERT_NO_FATAL_FAILURE(ExpectRows({Look(true, tablecolour::kNewLettersSelected), Look(false, tablecolour::kChecked),
-                Look(false, tablecolour::kFailed)},
-               ShotPath("start")));
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("start")));
 
     Focus(FMain);
     desktop::Key(*FDesktop, "Down");
     desktop::Key(*FDesktop, "Down");
-    ASSERT_NO_FATAL_FAILURE(ExpectRows({Look(false, tablecolour::kNewLetters), Look(false, tablecolour::kChecked),
-                Look(true, tablecolour::kFailedSelected)},
-               ShotPath("third")));
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNew, kRead, kRefusedCurrent}, ShotPath("third")));
     desktop::Key(*FDesktop, "Up");
-    ASSERT_NO_FATAL_FAILURE(ExpectRows({Look(false, tablecolour::kNewLetters), Look(true, tablecolour::kCheckedSelected),
-                Look(false, tablecolour::kFailed)},
-               ShotPath("second")));
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNew, kReadCurrent, kRefused}, ShotPath("second")));
 
     QuitWithCtrlX();
 }
@@ -222,9 +221,7 @@ TEST_F(VelmoDesktopTest, InsertCreatesAMailboxAndDeleteRemovesIt)
 {
     ScriptedPop3Server created(Replies({"+OK ready", "+OK", "+OK", "+OK 1 100", "+OK 1 n1", "+OK bye"}));
     const std::string port = std::to_string(created.Port());
-    ASSERT_NO_FATAL_FAILURE(ExpectRows({Look(true, tablecolour::kNewLettersSelected), Look(false, tablecolour::kChecked),
-                Look(false, tablecolour::kFailed)},
-               ShotPath("start")));
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("start")));
 
     Focus(FMain);
     desktop::Key(*FDesktop, "Insert");
@@ -245,9 +242,7 @@ TEST_F(VelmoDesktopTest, InsertCreatesAMailboxAndDeleteRemovesIt)
     EXPECT_TRUE(PollEvery(kLookStep, [&] { return FWork.Read("velmo/Test/options.velmo") == options; }, kLimit))
         << "options file:\n" << FWork.Read("velmo/Test/options.velmo");
     // Checked at once, with the account typed: one new letter makes it green.
-    ASSERT_NO_FATAL_FAILURE(ExpectRows({Look(true, tablecolour::kNewLettersSelected), Look(false, tablecolour::kChecked),
-                Look(false, tablecolour::kFailed), Look(false, tablecolour::kNewLetters)},
-               ShotPath("created")));
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused, kNew}, ShotPath("created")));
     EXPECT_EQ(created.Received(0), "USER tester\r\nPASS pw 1\r\nSTAT\r\nUIDL 1\r\nQUIT\r\n");
 
     // A click makes the new row current: the three colours above it.
@@ -256,9 +251,7 @@ TEST_F(VelmoDesktopTest, InsertCreatesAMailboxAndDeleteRemovesIt)
         ASSERT_TRUE(table.Found());
         desktop::Click(*FDesktop, FMain, table.RowPoint(4).x(), table.RowPoint(4).y());
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectRows({Look(false, tablecolour::kNewLetters), Look(false, tablecolour::kChecked),
-                Look(false, tablecolour::kFailed), Look(true, tablecolour::kNewLettersSelected)},
-               VELMO_SCREENSHOT));
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNew, kRead, kRefused, kNewCurrent}, VELMO_SCREENSHOT));
     std::cout << "main window screenshot: " << VELMO_SCREENSHOT << std::endl;
 
     desktop::Key(*FDesktop, "Delete");
@@ -270,9 +263,7 @@ TEST_F(VelmoDesktopTest, InsertCreatesAMailboxAndDeleteRemovesIt)
     desktop::Key(*FDesktop, "Return");
     EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(report) && !Viewable(confirm); }, kLimit));
 
-    ASSERT_NO_FATAL_FAILURE(ExpectRows({Look(false, tablecolour::kNewLetters), Look(false, tablecolour::kChecked),
-                Look(true, tablecolour::kFailedSelected), kNoRow},
-               ShotPath("deleted")));
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNew, kRead, kRefusedCurrent, kNoRow}, ShotPath("deleted")));
     EXPECT_FALSE(std::filesystem::exists(FWork.File("velmo/Test")));
     EXPECT_TRUE(std::filesystem::exists(FWork.File("velmo/" + kReadName + "/options.velmo")));
 
@@ -291,9 +282,7 @@ TEST_F(VelmoDesktopTest, TrayIconClickHidesAndShowsTheWindow)
     desktop::Click(*FDesktop, FIcon, icon.width() / 2, icon.height() / 2);
     EXPECT_TRUE(PollEvery(kLookStep, [&] { return Viewable(FMain); }, kLimit)) << "the window stays hidden";
     // Back as it was, table and all.
-    ASSERT_NO_FATAL_FAILURE(ExpectRows({Look(true, tablecolour::kNewLettersSelected), Look(false, tablecolour::kChecked),
-                Look(false, tablecolour::kFailed)},
-               ShotPath("restored")));
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("restored")));
 
     QuitWithCtrlX();
 }
