@@ -7,7 +7,7 @@
 namespace {
 
 bool Poll(const std::function<bool()> &condition, std::chrono::milliseconds limit,
-          bool processEvents)
+          bool processEvents, std::chrono::milliseconds step = std::chrono::milliseconds(1))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -17,7 +17,7 @@ bool Poll(const std::function<bool()> &condition, std::chrono::milliseconds limi
             return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(step);
     }
 }
 
@@ -31,4 +31,10 @@ bool WaitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
 bool PollUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit)
 {
     return Poll(condition, limit, false);
+}
+
+bool PollEvery(std::chrono::milliseconds step, const std::function<bool()> &condition,
+               std::chrono::milliseconds limit)
+{
+    return Poll(condition, limit, false, step);
 }

@@ -11,3 +11,7 @@ inline constexpr std::chrono::milliseconds kLimit{20000};
 bool WaitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = kLimit);
 // The same without processing events: hand-overs stay queued meanwhile.
 bool PollUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = kLimit);
+// The same, looking at the condition once every `step`: for conditions that
+// are costly to look at, such as a screenshot or a command run.
+bool PollEvery(std::chrono::milliseconds step, const std::function<bool()> &condition,
+               std::chrono::milliseconds limit = kLimit);

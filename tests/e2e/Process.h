@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a child process gets besides its arguments: its folder and the
+// environment variables changed from the test's own (an empty value removes
+// the variable).
+struct Launch {
+    std::string workDir;
+    std::map<std::string, std::string> environment;
+    // One descriptor of the test handed down to the child under its own number
+    // (Xvfb's -displayfd); -1 for none.
+    int keepFd = -1;
+    // Standard output and error go nowhere (the chatter of the desktop's
+    // programs); otherwise they are the test's own.
+    bool quiet = false;
+};
+
+// A program started for the length of a test. The object ends it when it
+// goes: SIGTERM, a bounded wait, then SIGKILL, and always reaps it, so no
+// process or zombie is left behind even when an assertion fails. Should the
+// test process itself die, the kernel sends the child SIGTERM.
+class Process {
+public:
+    Process(const std::vector<std::string> &argv, const Launch &launch);
+    ~Process();
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+
+    pid_t Pid() const { return FPid; }
+    bool Running();
+    // The wait status once the child has ended within the time, else nullopt.
+    std::optional<int> WaitForExit(std::chrono::milliseconds limit);
+    // Asks the child to end, waits up to `grace`, then kills it; returns its wait status.
+    int Stop(std::chrono::milliseconds grace);
+
+private:
+    pid_t FPid = -1;
+    std::optional<int> FStatus;
+};
+
+// The result of a short command run to its end.
+struct CommandResult {
+    bool finished = false;  // false: killed at the time limit
+    int status = -1;        // wait status
+    std::string output;     // standard output
+    std::string errors;     // standard error
+
+    bool Succeeded() const;
+};
+
+// Runs a command to its end, with its output captured; a command still running
+// at `limit` is killed.
+CommandResult RunCommand(const std::vector<std::string> &argv, const Launch &launch,
+                         std::chrono::milliseconds limit);
+
+// A command line as text, for failure messages.
+std::string CommandLine(const std::vector<std::string> &argv);

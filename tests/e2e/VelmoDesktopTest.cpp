@@ -1,0 +1,290 @@
+// The built program on a real X desktop (Xvfb, openbox, trayer), driven as a
+// user drives it: keys and clicks through XTEST, what it shows read back from
+// screenshots, its files from the disk.
+
+#include "tests/e2e/Desktop.h"
+#include "tests/e2e/DesktopTools.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TablePicture.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/ScriptedPop3Server.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestMailbox.h"
+
+#include "platform/CodePage.h"
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using desktop::WindowId;
+
+// Generous bounds: a sanitizer build on a busy machine starts and paints
+// slowly. Only a failing test waits this long.
+constexpr auto kLimit = 90s;
+// Between two looks at the screen or the window tree.
+constexpr auto kLookStep = 100ms;
+
+const std::string kMainTitle = "Велмо (Velmo) v1.2";
+const std::string kCreateTitle = "Настройки нового ящика";
+const std::string kConfirmTitle = "Подтверждение";
+// The confirmation's "Да" button: its top-left corner and size in the dialog.
+constexpr QPoint kYesButton(64, 80);
+constexpr QSize kButtonSize(75, 23);
+
+// Mailboxes at start, one per table row in the order the settings folder lists
+// them: one with new letters, one checked without new letters, one whose
+// password the server refuses.
+const std::string kFreshName = "Дом";
+const std::string kReadName = "Работа";
+const std::string kRefusedName = "Старый";
+
+using namespace tablecolour;
+
+// Rows by the last check of their mailbox, not selected and selected (the
+// current row), and a row that shows nothing.
+const RowLook kNew{false, kNewLetters};
+const RowLook kNewCurrent{true, kNewLettersSelected};
+const RowLook kRead{false, kChecked};
+const RowLook kReadCurrent{true, kCheckedSelected};
+const RowLook kRefused{false, kFailed};
+const RowLook kRefusedCurrent{true, kFailedSelected};
+const RowLook kNoRow{false, std::nullopt};
+
+std::string Describe(const std::vector<RowLook> &rows)
+{
+    std::string text;
+    for (size_t i = 0; i < rows.size(); ++i)
+        text += "\n  row " + std::to_string(i + 1) + ": " + Describe(rows[i]);
+    return text;
+}
+
+bool EndedWithZero(const std::optional<int> &status)
+{
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+class VelmoDesktopTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AddMailbox(kFreshName, FFresh, "c1");
+        AddMailbox(kReadName, FRead, "r2");
+        AddMailbox(kRefusedName, FRefusing, "0");
+        FDesktop = std::make_unique<Desktop>(kLimit);
+        StartProgram();
+    }
+
+    // A mailbox folder with its options file, on one of the test's servers.
+    void AddMailbox(const std::string &name, const ScriptedPop3Server &server, const std::string &letter)
+    {
+        mailInfo info = TestMailbox(server.Port());
+        info.namemail = codepage::Cp1251(name);
+        info.letter = letter;
+        std::filesystem::create_directories(FWork.File("velmo/" + name));
+        FWork.Write("velmo/" + name + "/options.velmo", OptionsFileText(info));
+    }
+
+    // Starts the program in the work folder and finds its main window and its
+    // icon in the tray.
+    void StartProgram()
+    {
+        Launch launch{FWork.Path(), FDesktop->Environment(), -1, false};
+        launch.environment["QT_QPA_PLATFORM"] = "xcb";
+        FProgram = std::make_unique<Process>(std::vector<std::string>{VELMO_PROGRAM}, launch);
+        std::optional<WindowId> main;
+        ASSERT_TRUE(PollEvery(kLookStep, [&] {
+            main = desktop::FindWindow(*FDesktop, FProgram->Pid(), kMainTitle);
+            return main.has_value() || !FProgram->Running();
+        }, kLimit) && main) << "no main window titled " << kMainTitle;
+        FMain = *main;
+        std::optional<WindowId> icon;
+        ASSERT_TRUE(PollEvery(kLookStep, [&] { return (icon = TrayIcon()).has_value(); }, kLimit))
+            << "no window of the program inside the tray";
+        FIcon = *icon;
+    }
+
+    // The program's window that the tray holds.
+    std::optional<WindowId> TrayIcon() const
+    {
+        for (WindowId tray : desktop::WindowsOf(*FDesktop, FDesktop->TrayPid(), false)) {
+            for (WindowId inside : desktop::Descendants(*FDesktop, tray)) {
+                if (desktop::WindowPid(*FDesktop, inside) == FProgram->Pid())
+                    return inside;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::string ShotPath(const std::string &name) const { return FShots.File(name + ".png"); }
+
+    // The first `count` data rows of the table as the screen shows them.
+    std::vector<RowLook> Rows(int count, const std::string &path) const
+    {
+        const TablePicture table(desktop::Screenshot(*FDesktop, FMain, path));
+        std::vector<RowLook> rows;
+        if (!table.Found())
+            return rows;
+        for (int row = 1; row <= count; ++row)
+            rows.push_back(table.Row(row));
+        return rows;
+    }
+
+    // Waits until the table's first rows look as expected; the last
+    // screenshot stays at `path`. Fatal: the later steps build on the rows.
+    void ExpectRows(const std::vector<RowLook> &expected, const std::string &path) const
+    {
+        std::vector<RowLook> seen;
+        ASSERT_TRUE(PollEvery(kLookStep, [&] {
+            seen = Rows(static_cast<int>(expected.size()), path);
+            return seen == expected;
+        }, kLimit)) << "expected" << Describe(expected) << "\nseen" << Describe(seen)
+                    << "\nscreenshot " << path;
+    }
+
+    // Waits until the window has the keyboard focus, asking the window
+    // manager for it once. Throws when it does not: the next keys would go
+    // astray.
+    void Focus(WindowId window) const
+    {
+        if (desktop::ActiveWindow(*FDesktop) != window)
+            desktop::Activate(*FDesktop, window);
+        if (!PollEvery(kLookStep, [&] { return desktop::ActiveWindow(*FDesktop) == window; }, kLimit))
+            throw std::runtime_error("window " + std::to_string(window) + " ("
+                                     + desktop::WindowName(*FDesktop, window) + ") does not get the focus");
+    }
+
+    // Waits for a window of the program with that title, other than the main
+    // window, to get the focus; throws when none does.
+    WindowId FocusedDialog(const std::string &title) const
+    {
+        std::optional<WindowId> dialog;
+        PollEvery(kLookStep, [&] {
+            const std::optional<WindowId> active = desktop::ActiveWindow(*FDesktop);
+            if (active && *active != FMain && desktop::WindowPid(*FDesktop, *active) == FProgram->Pid()
+                && desktop::WindowName(*FDesktop, *active) == title)
+                dialog = active;
+            return dialog.has_value();
+        }, kLimit);
+        if (!dialog)
+            throw std::runtime_error("no window titled " + title + " got the focus");
+        return *dialog;
+    }
+
+    bool Viewable(WindowId window) const { return desktop::IsViewable(*FDesktop, window); }
+
+    // Ctrl+X in the main window: the program ends at once with status 0.
+    void QuitWithCtrlX() const
+    {
+        Focus(FMain);
+        desktop::Key(*FDesktop, "ctrl+x");
+        EXPECT_TRUE(EndedWithZero(FProgram->WaitForExit(kLimit))) << "the program did not end with 0";
+    }
+
+    ScriptedPop3Server FFresh{
+        Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK 3 c3", "+OK 2 c2", "+OK 1 c1", "+OK bye"})};
+    ScriptedPop3Server FRead{Replies({"+OK ready", "+OK", "+OK", "+OK 2 200", "+OK 2 r2", "+OK bye"})};
+    ScriptedPop3Server FRefusing{Replies({"+OK ready", "+OK", "-ERR wrong password"})};
+    TempDir FWork;
+    TempDir FShots;
+    std::unique_ptr<Desktop> FDesktop;
+    std::unique_ptr<Process> FProgram;  // ended before the desktop
+    WindowId FMain = 0;
+    WindowId FIcon = 0;
+};
+
+TEST_F(VelmoDesktopTest, RowsTakeTheColourOfTheirLastCheck)
+{
+    // The first row is the current one: blue, with its light text.
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("start")));
+
+    Focus(FMain);
+    desktop::Key(*FDesktop, "Down");
+    desktop::Key(*FDesktop, "Down");
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNew, kRead, kRefusedCurrent}, ShotPath("third")));
+    desktop::Key(*FDesktop, "Up");
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNew, kReadCurrent, kRefused}, ShotPath("second")));
+
+    QuitWithCtrlX();
+}
+
+TEST_F(VelmoDesktopTest, InsertCreatesAMailboxAndDeleteRemovesIt)
+{
+    ScriptedPop3Server created(Replies({"+OK ready", "+OK", "+OK", "+OK 1 100", "+OK 1 n1", "+OK bye"}));
+    const std::string port = std::to_string(created.Port());
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("start")));
+
+    Focus(FMain);
+    desktop::Key(*FDesktop, "Insert");
+    const WindowId dialog = FocusedDialog(kCreateTitle);
+    // Name, server, port (its preset selected by the Tab), user, password,
+    // minutes; Enter saves.
+    desktop::Type(*FDesktop, "Test");
+    for (const std::string &field : {std::string("127.0.0.1"), port, std::string("tester"),
+                                     std::string("pw 1"), std::string("5")}) {
+        desktop::Key(*FDesktop, "Tab");
+        desktop::Type(*FDesktop, field);
+    }
+    desktop::Key(*FDesktop, "Return");
+
+    EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(dialog); }, kLimit)) << "the dialog stays open";
+    const std::string options = "[user]\r\nhost=127.0.0.1\r\nport=" + port
+        + "\r\nuser=tester\r\npassword=pw 1\r\ntime=5\r\nletter=0\r\nnamemail=Test\r\n";
+    EXPECT_TRUE(PollEvery(kLookStep, [&] { return FWork.Read("velmo/Test/options.velmo") == options; }, kLimit))
+        << "options file:\n" << FWork.Read("velmo/Test/options.velmo");
+    // Checked at once, with the account typed: one new letter makes it green.
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused, kNew}, ShotPath("created")));
+    EXPECT_EQ(created.Received(0), "USER tester\r\nPASS pw 1\r\nSTAT\r\nUIDL 1\r\nQUIT\r\n");
+
+    // A click makes the new row current: the three colours above it.
+    {
+        const TablePicture table(desktop::Screenshot(*FDesktop, FMain, ShotPath("before-click")));
+        ASSERT_TRUE(table.Found());
+        desktop::Click(*FDesktop, FMain, table.RowPoint(4).x(), table.RowPoint(4).y());
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNew, kRead, kRefused, kNewCurrent}, VELMO_SCREENSHOT));
+    std::cout << "main window screenshot: " << VELMO_SCREENSHOT << std::endl;
+
+    desktop::Key(*FDesktop, "Delete");
+    const WindowId confirm = FocusedDialog(kConfirmTitle);
+    desktop::Click(*FDesktop, confirm, kYesButton.x() + kButtonSize.width() / 2,
+                   kYesButton.y() + kButtonSize.height() / 2);
+    // The folder's report, captioned with the program's title; OK closes it.
+    const WindowId report = FocusedDialog(kMainTitle);
+    desktop::Key(*FDesktop, "Return");
+    EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(report) && !Viewable(confirm); }, kLimit));
+
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNew, kRead, kRefusedCurrent, kNoRow}, ShotPath("deleted")));
+    EXPECT_FALSE(std::filesystem::exists(FWork.File("velmo/Test")));
+    EXPECT_TRUE(std::filesystem::exists(FWork.File("velmo/" + kReadName + "/options.velmo")));
+
+    QuitWithCtrlX();
+}
+
+TEST_F(VelmoDesktopTest, TrayIconClickHidesAndShowsTheWindow)
+{
+    ASSERT_TRUE(PollEvery(kLookStep, [&] { return Viewable(FMain); }, kLimit));
+    const QSize icon = desktop::WindowSize(*FDesktop, FIcon);
+
+    desktop::Click(*FDesktop, FIcon, icon.width() / 2, icon.height() / 2);
+    EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(FMain); }, kLimit)) << "the window stays shown";
+    EXPECT_TRUE(Viewable(FIcon));
+
+    desktop::Click(*FDesktop, FIcon, icon.width() / 2, icon.height() / 2);
+    EXPECT_TRUE(PollEvery(kLookStep, [&] { return Viewable(FMain); }, kLimit)) << "the window stays hidden";
+    // Back as it was, table and all.
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("restored")));
+
+    QuitWithCtrlX();
+}
+
+}  // namespace
