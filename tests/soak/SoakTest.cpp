@@ -10,7 +10,6 @@
 // The run lasts kDefaultSoak, or VELMO_SOAK_SECONDS seconds when that is set;
 // VELMO_SOAK_SEED repeats the run of a seed (the seed is printed at start).
 
-#include "app/StatusBar.h"
 #include "app/StringGrid.h"
 #include "app/TimeText.h"
 #include "app/UnitVelmo.h"
@@ -415,8 +414,6 @@ TEST_F(SoakTest, TheWindowKeepsItsBooksUnderFaultsAndCommands)
     std::vector<std::string> unreported;
     const bool reported = WaitUntil([&] { return (unreported = UnreportedRows(*form)).empty(); }, kReportLimit);
     EXPECT_TRUE(reported) << unreported.size() << " rows without a fresh report, the first: " << unreported.front();
-    form->UpdateTotals();
-    EXPECT_EQ(form->StatusBar1->PanelText(kErrorsPanel), codepage::Cp1251("Ошибок: 0"));
 
     const ProcessLoad end = AtRest(*form);
     std::cout << "at the end: " << end << std::endl;

@@ -32,6 +32,14 @@ bool StartsWith(const std::string &text, const char *prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
+// A letter's unique id: a fixed width, so a newer id compares greater.
+std::string Uid(uint64_t number)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "L%010llu", static_cast<unsigned long long>(number));
+    return text;
+}
+
 }  // namespace
 
 const char *FaultPop3Server::Name(Fault fault)
@@ -306,11 +314,4 @@ std::string FaultPop3Server::Garbage()
     for (char &byte : bytes)
         byte = static_cast<char>(FRandom() & 0xFF);
     return bytes;
-}
-
-std::string FaultPop3Server::Uid(uint64_t number) const
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "L%010llu", static_cast<unsigned long long>(number));
-    return text;
 }

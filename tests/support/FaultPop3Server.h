@@ -41,8 +41,8 @@ public:
 
     struct Options {
         uint64_t seed = 1;
-        int faultPercent = 40;      // of the connections accepted while faults are on
-        int newLettersPercent = 20; // of the STATs answered
+        int faultPercent = 40;       // of the connections accepted while faults are on
+        int newLettersPercent = 20;  // of the STATs answered
         std::chrono::milliseconds tricklePause{5};
     };
 
@@ -57,8 +57,10 @@ public:
     // Connections accepted from now on draw faults, or answer correctly.
     void SetFaults(bool on) { FFaultsOn = on; }
 
-    // Connections accepted so far, in all and per fault drawn (kNone: none).
+    // Connections accepted so far.
     std::size_t Accepted() const { return FAccepted; }
+    // Faults of this kind sent so far (a fault drawn for a reply that the
+    // connection never reached is not counted).
     std::size_t WithFault(Fault fault) const { return FPerFault[static_cast<std::size_t>(fault)]; }
     // Connections whose QUIT was answered.
     std::size_t Completed() const { return FCompleted; }
@@ -79,7 +81,7 @@ private:
         std::string out;     // bytes still to send
         bool trickle = false;
         Clock::time_point nextSend{};
-        bool draining = false;   // sends nothing more; waits for the client's close
+        bool draining = false;     // sends nothing more; waits for the client's close
         bool finAfterOut = false;  // after QUIT: FIN once out is sent
         std::string user;
         bool dead = false;
@@ -95,7 +97,6 @@ private:
     void Flush(Connection &connection);
     void Close(Connection &connection);
     std::string Garbage();
-    std::string Uid(uint64_t number) const;
 
     const Options FOptions;
     uint16_t FPort = 0;
