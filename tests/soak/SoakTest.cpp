@@ -11,7 +11,6 @@
 // VELMO_SOAK_SEED repeats the run of a seed (the seed is printed at start).
 
 #include "app/StringGrid.h"
-#include "app/TimeText.h"
 #include "app/UnitVelmo.h"
 #include "app/WindowLayout.h"
 #include "check/StatusText.h"
@@ -19,7 +18,6 @@
 #include "dialogs/UnitConfirm.h"
 #include "dialogs/UnitGlobOpt.h"
 #include "dialogs/UnitOptMail.h"
-#include "platform/CodePage.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/DialogScript.h"
 #include "tests/app/ModalBoxWatcher.h"
@@ -65,10 +63,11 @@ constexpr std::chrono::milliseconds kTricklePause{20};
 constexpr int kFaultPercent = 40;
 constexpr int kNewLettersPercent = 20;
 
-constexpr std::chrono::seconds kWarmUp{10};
+constexpr std::chrono::seconds kWarmUp{30};
 constexpr std::chrono::seconds kDefaultSoak{120};
 constexpr const char *kSoakSecondsVariable = "VELMO_SOAK_SECONDS";
 constexpr const char *kSeedVariable = "VELMO_SOAK_SEED";
+constexpr std::chrono::seconds kProgressEvery{10};
 // Pause between two commands: up to this long, the window running meanwhile.
 constexpr unsigned kMaxPauseMs = 20;
 
@@ -78,12 +77,10 @@ constexpr std::chrono::milliseconds kRestLimit = 60s;
 
 // How far the resident memory may grow from the end of the warm-up to the end
 // of the run (see the test's comment).
-constexpr long kRssGrowthLimitKb = 96 * 1024;
+constexpr long kRssGrowthLimitKb = 64 * 1024;
 
-// What the rows' time column shows: during the run, and once the server has
-// stopped its faults; a row showing the second time has reported since then.
+// The time the rows show.
 const QTime kRunTime{9, 0, 0};
-const QTime kFreshTime{10, 0, 0};
 
 std::chrono::seconds SoakLength()
 {
@@ -112,6 +109,23 @@ void RunEventsFor(std::chrono::milliseconds length)
     loop.exec();
 }
 
+// A window that, once told, notes every mailbox whose row reports a good check.
+class SoakForm : public TForm1 {
+public:
+    using TForm1::TForm1;
+
+    void SyncRow(int32_t row, const std::string &status, int32_t newCount, int32_t count,
+                 const std::string &namemail) override
+    {
+        TForm1::SyncRow(row, status, newCount, count, namemail);
+        if (noteReports && status == statustext::Checked())
+            reported.insert(namemail);
+    }
+
+    bool noteReports = false;
+    std::set<std::string> reported;
+};
+
 class SoakTest : public InTempDir {
 protected:
     void SetUp() override
@@ -120,15 +134,15 @@ protected:
         RecordProperty("seed", std::to_string(FSeed));
     }
 
-    std::unique_ptr<TForm1> OpenWindow()
+    std::unique_ptr<SoakForm> OpenWindow()
     {
         TForm1Options options;
         options.threadOptions = [this](const mailInfo &) {
             return MailThreadOptions{.step = FGate.NewWaiter(), .receiveTimeoutMs = kReceiveTimeoutMs};
         };
-        options.clock = [this] { return FClock; };
+        options.clock = [] { return kRunTime; };
         options.trayAvailable = [] { return true; };
-        auto form = std::make_unique<TForm1>(options);
+        auto form = std::make_unique<SoakForm>(options);
         form->SetDialogs({&FrmOption, &FrmAbout, &FrmGlobOpt, &FrmConfirm});
         return form;
     }
@@ -268,8 +282,15 @@ protected:
     void Churn(TForm1 &form, std::chrono::seconds length)
     {
         const auto end = std::chrono::steady_clock::now() + length;
-        while (std::chrono::steady_clock::now() < end && !HasFailure())
+        auto report = std::chrono::steady_clock::now() + kProgressEvery;
+        while (std::chrono::steady_clock::now() < end && !HasFailure()) {
             OneCommand(form);
+            if (std::chrono::steady_clock::now() >= report) {
+                std::cout << "running: " << FServer.Accepted() << " connections, " << ProcessLoad::Now()
+                          << std::endl;
+                report += kProgressEvery;
+            }
+        }
         while (form.mailCount < kMailboxes && !HasFailure())
             Create(form);
         while (form.mailCount > kMailboxes && !HasFailure())
@@ -293,19 +314,16 @@ protected:
         return ProcessLoad::Now();
     }
 
-    // The rows that have not shown a successful check since the clock turned
-    // to kFreshTime, with what they show.
-    static std::vector<std::string> UnreportedRows(const TForm1 &form)
+    // The mailboxes of the list that have not reported a good check since
+    // the form began to note them.
+    static std::vector<std::string> Unreported(const SoakForm &form)
     {
-        const std::string fresh = LongTimeText(kFreshTime);
-        std::vector<std::string> rows;
-        for (int row = 1; row <= form.mailCount; ++row) {
-            const TStringGrid &grid = *form.StringGrid1;
-            if (grid.Cells(kStatusColumn, row) != statustext::Checked() || grid.Cells(kTimeColumn, row) != fresh)
-                rows.push_back(grid.Cells(kNameColumn, row) + ": " + codepage::Cp1251ToUtf8(grid.Cells(kStatusColumn, row))
-                               + " at " + grid.Cells(kTimeColumn, row));
+        std::vector<std::string> names;
+        for (const auto &entry : form.mailList) {
+            if (!form.reported.contains(entry->info.namemail))
+                names.push_back(entry->info.namemail);
         }
-        return rows;
+        return names;
     }
 
     void ExpectListMatchesTable(const TForm1 &form)
@@ -370,7 +388,6 @@ protected:
                              .newLettersPercent = kNewLettersPercent,
                              .tricklePause = kTricklePause}};
     StepGate FGate{kStep};
-    QTime FClock = kRunTime;
     int FNextNumber = kMailboxes;
     std::map<std::string, int> FRun;  // commands run, by kind
 
@@ -383,13 +400,14 @@ protected:
     TFrmConfirm FrmConfirm;
 };
 
-// The resident memory is compared with a tolerance, not exactly: the
-// allocators keep freed memory for reuse (glibc per-thread arenas; under
-// AddressSanitizer a quarantine of freed blocks that fills up over the run;
-// ThreadSanitizer's shadow of new heap addresses), so the figure settles only
-// slowly. kRssGrowthLimitKb holds for all three builds, measured, and still
-// catches a leak per check or per command: the run makes tens of thousands of
-// checks, so a leak of a few kilobytes each would exceed it.
+// The resident memory is compared with a tolerance, not exactly: allocators
+// keep freed memory for reuse, so the figure settles only slowly. Over the
+// default run the normal build grows by well under 1 MB; AddressSanitizer
+// adds at most its quarantine of freed blocks, kept to 16 MB plus 64 kB per
+// thread for this test (CMakeLists.txt); ThreadSanitizer its shadow of new
+// heap addresses. 64 MB
+// holds for all three and still catches a leak per check or per command: the
+// run makes tens of thousands of checks, so a few kilobytes each exceed it.
 TEST_F(SoakTest, TheWindowKeepsItsBooksUnderFaultsAndCommands)
 {
     const auto started = std::chrono::steady_clock::now();
@@ -409,17 +427,24 @@ TEST_F(SoakTest, TheWindowKeepsItsBooksUnderFaultsAndCommands)
 
     // The faults stop; from now on every mailbox must report a good check.
     FServer.SetFaults(false);
-    FClock = kFreshTime;
+    form->noteReports = true;
     Run(form->ItemCheckAll);
     std::vector<std::string> unreported;
-    const bool reported = WaitUntil([&] { return (unreported = UnreportedRows(*form)).empty(); }, kReportLimit);
-    EXPECT_TRUE(reported) << unreported.size() << " rows without a fresh report, the first: " << unreported.front();
+    const bool reported = WaitUntil([&] { return (unreported = Unreported(*form)).empty(); }, kReportLimit);
+    EXPECT_TRUE(reported) << unreported.size() << " mailboxes without a good check since the faults stopped, "
+                          << "the first: " << unreported.front();
 
     const ProcessLoad end = AtRest(*form);
     std::cout << "at the end: " << end << std::endl;
-    EXPECT_TRUE(WaitUntil([&] { return ProcessLoad::Now().threads <= warm.threads; }, kRestLimit))
+    // Qt's own threads (its thread pool, each with a wake-up descriptor)
+    // come and go by themselves: the counts must come down, within a bound.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const ProcessLoad now = ProcessLoad::Now();
+            return now.threads <= warm.threads && now.descriptors <= warm.descriptors;
+        },
+        kRestLimit))
         << ProcessLoad::Now() << " against " << warm;
-    EXPECT_LE(ProcessLoad::Now().descriptors, warm.descriptors);
     EXPECT_LE(end.rssKb, warm.rssKb + kRssGrowthLimitKb);
 
     ExpectListMatchesTable(*form);
