@@ -52,6 +52,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kMailboxes = 200;
+// Every mailbox is checked at the shortest interval the dialog takes.
+constexpr int32_t kOneMinuteMs = 60000;
 // The commands keep the number of mailboxes within this band.
 constexpr int kFewestMailboxes = 190;
 constexpr int kMostMailboxes = 210;
@@ -153,7 +155,7 @@ protected:
         mailInfo info = TestMailbox(FServer.Port());
         info.namemail = Numbered('m', number);
         info.user = Numbered('u', number);
-        info.interval = 60000;
+        info.interval = kOneMinuteMs;
         MakeMailbox(info.namemail, OptionsFileText(info));
     }
 
