@@ -24,7 +24,8 @@ MailThread::MailThread(int32_t row, const mailInfo &info, MailThreadSink &sink,
     : FThreadId(gNextThreadId++),
       FSink(&sink),
       FQueue(std::move(queue)),
-      FStep(options.step ? std::move(options.step) : std::make_shared<TimedStepWaiter>())
+      FStep(options.step ? std::move(options.step) : std::make_shared<TimedStepWaiter>()),
+      FReceiveTimeoutMs(options.receiveTimeoutMs)
 {
     if (options.tlsPorts)
         FPop.SetTlsPorts(std::move(*options.tlsPorts));
@@ -263,7 +264,10 @@ void MailThread::ApplyPendingToSession()
         FPop.ClearCount();
         FNewestUidStale = true;
     }
-    FPop.SetSettings(*FPendingSession);
+    mailInfo session = *FPendingSession;
+    if (FReceiveTimeoutMs)
+        session.timeout = *FReceiveTimeoutMs;
+    FPop.SetSettings(session);
     FPop.SetNewestFirst(IsNewestFirstHost(FPendingSession->host));
     FPendingSession.reset();
     FPendingAccountReset = false;

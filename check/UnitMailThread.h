@@ -20,6 +20,9 @@ struct MailThreadOptions {
     std::shared_ptr<StepWaiter> step;
     // The ports that speak TLS; none given: the standard one (995).
     std::optional<std::vector<uint16_t>> tlsPorts = std::nullopt;
+    // The receive time-out the session uses instead of the settings' own
+    // (mailInfo::timeout); none: the settings' own.
+    std::optional<int32_t> receiveTimeoutMs = std::nullopt;
 };
 
 // The check thread of one mailbox: checks it with its own POP3 session, hands
@@ -91,6 +94,7 @@ private:
     MailThreadSink *const FSink;
     const std::shared_ptr<HandOverQueue> FQueue;
     const std::shared_ptr<StepWaiter> FStep;
+    const std::optional<int32_t> FReceiveTimeoutMs;
 
     // Guards the settings, the flags and the session between checks. The
     // worker holds it only for bookkeeping, never across network I/O, a step

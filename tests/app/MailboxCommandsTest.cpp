@@ -7,6 +7,7 @@
 #include "app/TimeText.h"
 #include "tests/app/DialogScript.h"
 #include "tests/app/ModalBoxWatcher.h"
+#include "tests/app/TypedOptions.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/dialogs/QtPrint.h"
 #include "tests/support/GateServer.h"
@@ -57,29 +58,6 @@ ScriptedPop3Server::Script ThreeLetters()
 ScriptedPop3Server::Script FailingCheck()
 {
     return Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK 3 a7", "+OK 2 a6", "-ERR gone"});
-}
-
-// What is typed into the settings dialog; a field left out keeps what the
-// command put there.
-struct Typed {
-    std::optional<QString> name = std::nullopt;
-    std::optional<QString> host = std::nullopt;
-    std::optional<QString> port = std::nullopt;
-    std::optional<QString> user = std::nullopt;
-    std::optional<QString> password = std::nullopt;
-    std::optional<QString> interval = std::nullopt;
-};
-
-void Type(TFrmOption &dialog, const Typed &typed)
-{
-    const std::pair<QLineEdit *, const std::optional<QString> *> fields[] = {
-        {dialog.Edit7, &typed.name}, {dialog.Edit1, &typed.host},     {dialog.Edit2, &typed.port},
-        {dialog.Edit3, &typed.user}, {dialog.Edit4, &typed.password}, {dialog.Edit5, &typed.interval},
-    };
-    for (const auto &[field, text] : fields) {
-        if (*text)
-            field->setText(**text);
-    }
 }
 
 // The dialog's caption and its six fields in the order name, server, port,

@@ -1,4 +1,5 @@
 #include "tests/check/CheckTestSupport.h"
+#include "mail/WsaError.h"
 #include "tests/support/GateServer.h"
 
 #include <string>
@@ -148,3 +149,28 @@ TEST_F(CheckTest, MarkReadAfterAnAccountChangeKeepsTheLetterPassedIn)
 }
 
 }  // namespace
+
+// A receive time-out given in the thread's options replaces the settings'
+// 30 seconds at every check, settings applied later included: a server that
+// greets and then says nothing fails each check with a time-out well within
+// the bound of the wait.
+TEST_F(CheckTest, ReceiveTimeOutOfTheOptionsReplacesThatOfTheSettings)
+{
+    FServer.SetScript({ScriptedPop3Server::Reply("+OK ready\r\n"), ScriptedPop3Server::Silence()});
+    constexpr int32_t kShortTimeoutMs = 50;
+    mailInfo info = Info();
+    ASSERT_EQ(info.timeout, kMailTimeoutMs);
+    MailThread *thread = Start(info, 1, MailThreadOptions{.step = FSteps, .receiveTimeoutMs = kShortTimeoutMs});
+    ASSERT_TRUE(WaitParkedAt(0));
+    EXPECT_EQ(thread->LastCode(), wsa::kTimedOut);
+    EXPECT_EQ(FSink.Calls()[1], SinkCall::Row(1, statustext::Failed(wsa::kTimedOut), 0, 0, "Box"));
+
+    info.namemail = "Renamed";
+    thread->ApplySettings(info, false);
+    thread->CheckNow();
+    EXPECT_EQ(GrantSteps(1), After::CheckBegun);
+    ASSERT_TRUE(WaitParkedAt(1));
+    EXPECT_EQ(thread->LastCode(), wsa::kTimedOut);
+    EXPECT_EQ(FServer.ConnectionCount(), 2u);
+    EXPECT_EQ(FServer.Received(1), "USER user\r\n");
+}
