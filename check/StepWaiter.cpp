@@ -1,11 +1,64 @@
 #include "check/StepWaiter.h"
 
-TimedStepWaiter::TimedStepWaiter(std::chrono::milliseconds length) : FLength(length) {}
+#include <algorithm>
+#include <utility>
 
-void TimedStepWaiter::SleepStep()
+StepClock::TimePoint SteadyStepClock::Now()
+{
+    return std::chrono::steady_clock::now();
+}
+
+void SteadyStepClock::SleepUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
+                                 TimePoint deadline)
+{
+    wake.wait_until(lock, deadline);
+}
+
+TimedStepWaiter::TimedStepWaiter(std::chrono::milliseconds length, std::shared_ptr<StepClock> clock)
+    : FLength(length), FClock(std::move(clock)), FOrigin(FClock->Now())
+{
+}
+
+void TimedStepWaiter::Start()
+{
+    std::lock_guard lock(FLock);
+    FOrigin = FClock->Now();
+    FEnded = 0;
+}
+
+uint32_t TimedStepWaiter::Sleep(uint32_t steps)
 {
     std::unique_lock lock(FLock);
-    FWake.wait_for(lock, FLength, [this] { return FCancelled; });
+    const uint64_t target = FEnded + std::max<uint32_t>(steps, 1);
+    for (;;) {
+        if (FCancelled)
+            return 0;
+        uint64_t end = target;
+        if (FWokenAt)
+            end = std::min(target, std::max(FEnded + 1, StepAt(*FWokenAt)));
+        const StepClock::TimePoint deadline = Boundary(end);
+        if (FClock->Now() >= deadline) {
+            const auto ended = static_cast<uint32_t>(end - FEnded);
+            FEnded = end;
+            FWokenAt.reset();
+            return ended;
+        }
+        FClock->SleepUntil(lock, FWake, deadline);
+    }
+}
+
+void TimedStepWaiter::Wake()
+{
+    std::lock_guard lock(FLock);
+    if (!FWokenAt)
+        FWokenAt = FClock->Now();
+    FWake.notify_all();
+}
+
+void TimedStepWaiter::ClearWake()
+{
+    std::lock_guard lock(FLock);
+    FWokenAt.reset();
 }
 
 void TimedStepWaiter::Cancel()
@@ -13,4 +66,20 @@ void TimedStepWaiter::Cancel()
     std::lock_guard lock(FLock);
     FCancelled = true;
     FWake.notify_all();
+}
+
+// Saturates instead of overflowing, for long steps times many of them.
+StepClock::TimePoint TimedStepWaiter::Boundary(uint64_t step) const
+{
+    const auto room = static_cast<uint64_t>((StepClock::TimePoint::max() - FOrigin) / FLength);
+    if (step >= room)
+        return StepClock::TimePoint::max();
+    return FOrigin + FLength * static_cast<int64_t>(step);
+}
+
+uint64_t TimedStepWaiter::StepAt(StepClock::TimePoint time) const
+{
+    if (time < FOrigin)
+        return 1;
+    return static_cast<uint64_t>((time - FOrigin) / FLength) + 1;
 }

@@ -2,31 +2,88 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 
-// One step of a check thread's wait between checks. The thread counts steps,
-// not clock time, so tests can drive the wait step by step.
+// The steps of a check thread's wait between checks. The thread counts steps,
+// not clock time, so tests can drive the wait step by step; but it sleeps
+// through as many steps as it can at once, so a thread that waits out its
+// interval wakes once, not once a step.
+//
+// Steps are numbered from the start of a wait: step k ends k step lengths
+// after Start(). A wake ends the sleep at the end of the step that is running
+// when it arrives.
 class StepWaiter {
 public:
     virtual ~StepWaiter() = default;
-    // Blocks for one step; returns early only once Cancel() has been called.
-    virtual void SleepStep() = 0;
-    // Ends the running SleepStep and makes every later one return at once.
+    // A wait begins now: its steps count from here.
+    virtual void Start() = 0;
+    // Blocks until `steps` more steps have ended, or until the end of the step
+    // during which Wake() was called (also a Wake() made before this call and
+    // since the last ClearWake() or the last return of Sleep); returns how many
+    // steps ended, 1 to `steps`. Returns 0 at once once Cancel() has been called.
+    virtual uint32_t Sleep(uint32_t steps) = 0;
+    // Asks the sleeping thread (or its next sleep) to end at the end of the
+    // running step. Called by the thread's owner under the lock that guards
+    // the reason for the wake.
+    virtual void Wake() = 0;
+    // Forgets the wakes so far: called by the sleeping thread under that same
+    // lock once it has looked at their reasons, so no wake is lost and none
+    // ends a later sleep for nothing.
+    virtual void ClearWake() = 0;
+    // Ends the running Sleep and makes every later one return 0 at once.
     // Called from the GUI thread when the check thread is stopped.
     virtual void Cancel() = 0;
 };
 
-// A step of fixed length: one second in the program.
+// What the timed steps need of time: the monotonic clock, and a sleep on a
+// condition variable that ends by a deadline on that clock.
+class StepClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    virtual ~StepClock() = default;
+    virtual TimePoint Now() = 0;
+    // Waits on `wake` with `lock` released until `deadline` or a notification
+    // (or for no reason, as condition variables do).
+    virtual void SleepUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
+                            TimePoint deadline) = 0;
+};
+
+// std::chrono::steady_clock, and a condition variable's wait_until on it.
+class SteadyStepClock final : public StepClock {
+public:
+    TimePoint Now() override;
+    void SleepUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
+                    TimePoint deadline) override;
+};
+
+// Steps of fixed length on the monotonic clock: one second in the program.
 class TimedStepWaiter final : public StepWaiter {
 public:
-    explicit TimedStepWaiter(std::chrono::milliseconds length = std::chrono::seconds(1));
+    explicit TimedStepWaiter(std::chrono::milliseconds length = std::chrono::seconds(1),
+                             std::shared_ptr<StepClock> clock = std::make_shared<SteadyStepClock>());
 
-    void SleepStep() override;
+    void Start() override;
+    uint32_t Sleep(uint32_t steps) override;
+    void Wake() override;
+    void ClearWake() override;
     void Cancel() override;
 
 private:
+    // The end of step `step` of the current wait (Start() is the end of step 0).
+    StepClock::TimePoint Boundary(uint64_t step) const;
+    // The step running at `time`; the first of the wait for a time before it.
+    uint64_t StepAt(StepClock::TimePoint time) const;
+
     const std::chrono::milliseconds FLength;
+    const std::shared_ptr<StepClock> FClock;
     std::mutex FLock;
     std::condition_variable FWake;
-    bool FCancelled = false;  // under FLock
+    StepClock::TimePoint FOrigin;              // under FLock: the start of the wait
+    uint64_t FEnded = 0;                       // under FLock: steps of the wait that Sleep has reported
+    std::optional<StepClock::TimePoint> FWokenAt;  // under FLock: the first wake not yet used
+    bool FCancelled = false;                   // under FLock
 };

@@ -5,6 +5,7 @@
 #include "mail/Pop3Check.h"
 #include "mail/ResultCodes.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -130,14 +131,25 @@ void MailThread::EndCheck()
 }
 
 // The wait counts steps, not clock time; the comparisons are unsigned 32-bit.
+// Each step's end is looked at as if the thread woke at every one, but it
+// sleeps through the steps at whose end nothing can happen: up to the step
+// that reaches the interval, or the step during which a command woke it.
 bool MailThread::Wait()
 {
+    FStep->Start();
     uint32_t waited = 0;
     for (;;) {
-        FStep->SleepStep();
+        uint32_t steps = 0;
+        {
+            // A command from here on wakes the sleep; one made before is in the flags.
+            std::lock_guard lock(FLock);
+            FStep->ClearWake();
+            steps = StepsToSleep(waited);
+        }
+        const uint32_t slept = FStep->Sleep(steps);
         if (FStopped)
             return false;
-        waited += kStepMs;
+        waited += slept * kStepMs;
         std::lock_guard lock(FLock);
         const auto interval = static_cast<uint32_t>(FInfo.interval);
         if (FIntervalChanged) {
@@ -152,6 +164,22 @@ bool MailThread::Wait()
         if (waited >= interval)
             return true;
     }
+}
+
+// Under FLock. The steps until the first step end at which the wait can end
+// by itself: the step whose waited time reaches the interval or, when the
+// count would wrap past 2^32 before that, the step where it wraps (the count
+// is then low again and looked at anew). A command not yet seen is seen at
+// the end of the first step.
+uint32_t MailThread::StepsToSleep(uint32_t waited) const
+{
+    if (FCheckNow || FIntervalChanged)
+        return 1;
+    constexpr uint64_t kWrap = uint64_t{1} << 32;
+    const auto interval = static_cast<uint32_t>(FInfo.interval);
+    const uint64_t toInterval = interval > waited ? (uint64_t{interval} - waited + kStepMs - 1) / kStepMs : 1;
+    const uint64_t toWrap = (kWrap - waited + kStepMs - 1) / kStepMs;
+    return static_cast<uint32_t>(std::min(toInterval, toWrap));
 }
 
 // A mark-as-read made during the wait shows as 0 new letters.
@@ -196,6 +224,7 @@ void MailThread::CheckNow()
 {
     std::lock_guard lock(FLock);
     FCheckNow = true;
+    FStep->Wake();
 }
 
 bool MailThread::MarkRead()
@@ -246,6 +275,7 @@ void MailThread::ApplySettings(const mailInfo &info, bool accountChanged)
         FCheckNow = true;
     else
         FIntervalChanged = true;
+    FStep->Wake();
     // A running check keeps the settings it started with.
     if (!FBusy)
         ApplyPendingToSession();

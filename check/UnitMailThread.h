@@ -83,6 +83,7 @@ private:
     void TakeResult();
     void EndCheck();
     bool Wait();
+    uint32_t StepsToSleep(uint32_t waited) const;
     void ReadCounts();
     bool HandOver(std::function<void()> work);
     bool SyncState();

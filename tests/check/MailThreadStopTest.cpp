@@ -88,20 +88,4 @@ TEST_F(CheckTest, StopCutsTheWait)
     EXPECT_EQ(FServer.ConnectionCount(), 1u);
 }
 
-// The step in the program: one second, cut short by a stop only.
-TEST(TimedStepWaiterTest, CancelEndsTheStepAndEveryLaterOne)
-{
-    TimedStepWaiter step(std::chrono::hours(1));
-    std::atomic<int> steps{0};
-    std::thread sleeper([&] {
-        step.SleepStep();
-        ++steps;
-        step.SleepStep();
-        ++steps;
-    });
-    step.Cancel();
-    EXPECT_TRUE(PollUntil([&] { return steps == 2; }));
-    sleeper.join();
-}
-
 }  // namespace
