@@ -210,6 +210,18 @@ bool HoldsLineBreak(std::string_view text)
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// A section or key that would be written and then never found again: blanks
+// around a name, a key holding "=" or starting with ";", a key line that reads
+// as a section line ("[a]=b", or "[a=]" from key "[a" and value "]").
+bool ReadsBackAsWritten(const std::string &section, const std::string &key, const std::string &value)
+{
+    const std::string keyLine = key + "=" + value;
+    const std::string sectionLine = "[" + section + "]";
+    const auto entry = KeyLine(keyLine);
+    const auto name = SectionName(sectionLine);
+    return !SectionName(keyLine) && entry && entry->key == key && name && *name == section;
+}
+
 bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -308,7 +320,8 @@ bool IniFile::ReadBool(const std::string &section, const std::string &key, bool 
 void IniFile::WriteString(const std::string &section, const std::string &key, const std::string &value)
 {
     const std::runtime_error refused = WriteRefused(FPath);
-    if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value))
+    if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)
+        || !ReadsBackAsWritten(section, key, value))
         throw refused;
 
     // Only a regular file is rewritten: a symbolic link (whatever it leads to),

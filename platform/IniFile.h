@@ -24,7 +24,9 @@
 // written through or replaced. Opening never blocks.
 // A refused write (missing folder, a file whose owner may not write, a path
 // that is not a regular file, a section, key or value holding CR, LF or NUL,
-// which would add a line of its own, a failed write) throws
+// which would add a line of its own, a section or key that would not read
+// back as written (blanks around it, a key holding "=" or starting with ";",
+// a key line that reads as a section line), a failed write) throws
 // std::runtime_error("Unable to write to <path>") and leaves the old file as
 // it was and no temp file behind.
 class IniFile {

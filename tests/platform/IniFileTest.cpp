@@ -354,6 +354,45 @@ TEST_F(IniFileTest, SectionKeyOrValueHoldingALineBreakIsRefused)
     EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
 }
 
+// A write that could not be read back, or that a second write would not find
+// (and so add its line again), is refused and leaves the file as it was.
+// Odd names that do read back are written.
+TEST_F(IniFileTest, NamesThatWouldNotReadBackAreRefused)
+{
+    struct Case {
+        const char *section;
+        const char *key;
+        const char *value;
+    };
+    const std::string before = "[user]\r\nhost=h\r\n";
+    const Case refused[] = {
+        {" user", "host", "x"}, {"user\t", "host", "x"},  {"user", " host", "x"}, {"user", "host ", "x"},
+        {"user", "ho=st", "x"}, {"user", ";host", "x"},   {"user", "[a]", "x"},   {"user", "[a", "]"},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(std::string("[") + c.section + "] " + c.key + "=" + c.value);
+        dir.Write("options.velmo", before);
+        EXPECT_EQ(Refusal([&] { IniFile(options).WriteString(c.section, c.key, c.value); }),
+                  "Unable to write to " + options);
+        EXPECT_EQ(dir.Read("options.velmo"), before);
+        EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
+    }
+
+    const Case written[] = {{"a]b", "my key", "v"}, {"user", "[a", "b"}, {"", "", "v=w"}, {"user", "h;", "[x]"}};
+    for (const Case &c : written) {
+        SCOPED_TRACE(std::string("[") + c.section + "] " + c.key + "=" + c.value);
+        dir.Write("options.velmo", before);
+        IniFile ini(options);
+        ini.WriteString(c.section, c.key, c.value);
+        const std::string once = dir.Read("options.velmo");
+        ini.WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(dir.Read("options.velmo"), once);  // found again, not added twice
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "none"), c.value);
+        EXPECT_EQ(ini.ReadString("user", "host", "none"), "h");
+    }
+    EXPECT_EQ(dir.Read("options.velmo"), "[user]\r\nhost=h\r\nh;=[x]\r\n");
+}
+
 // Only a regular file is a settings file. A fifo would block the reader until
 // some writer came; a link to /dev/zero would read until memory ran out; a link
 // to a file elsewhere would let a write reach outside the folder or replace
