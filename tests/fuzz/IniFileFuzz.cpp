@@ -77,7 +77,7 @@ std::vector<Line> LinesOf(std::string_view bytes)
 {
     std::vector<Line> lines;
     while (!bytes.empty()) {
-        size_t end = bytes.find('\n');
+        const size_t end = bytes.find('\n');
         if (end == std::string_view::npos) {
             lines.push_back({std::string(bytes), ""});
             break;
@@ -157,7 +157,8 @@ size_t FilesIn(const std::string &folder)
     return count;
 }
 
-// The lines that differ: old[first, oldEnd) became new[first, newEnd).
+// What a write changed: the old lines left once the first and last lines both
+// files share are set aside, and the new lines in their place.
 struct Change {
     std::vector<Line> removed;
     std::vector<Line> added;
