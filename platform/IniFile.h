@@ -17,7 +17,8 @@
 // when the file has text. New lines take the file's first line end; a new file,
 // or one without any line end, gets CRLF. The file is created when missing,
 // never the folder; every other line keeps its bytes (a last line without line
-// end gets one only when a line is added after it). The file is replaced
+// end gets one only when a line is added after it: CR LF when it ends in CR,
+// so that it reads as before). The file is replaced
 // atomically: a temp file in the same folder, flushed, renamed over it.
 // Only regular files count: a symbolic link (never followed, whatever it leads
 // to), fifo, device or folder at the path reads as a missing file and is never

@@ -189,14 +189,16 @@ std::string LineEndOf(const std::vector<Line> &lines)
 }
 
 // The change an added line makes: the line before it, when it had no line
-// end, gets one; then the new lines.
+// end, gets one (CR LF after a CR, which keeps its text, else the file's);
+// then the new lines.
 bool IsAppended(const Change &change, const std::vector<Line> &added, const std::string &lineEnd)
 {
     std::vector<Line> expected;
     if (!change.removed.empty()) {
-        if (change.removed.size() != 1 || !change.removed[0].end.empty())
+        const Line &last = change.removed[0];
+        if (change.removed.size() != 1 || !last.end.empty())
             return false;
-        expected.push_back({change.removed[0].text, lineEnd});
+        expected.push_back({last.text, last.text.ends_with('\r') ? "\r\n" : lineEnd});
     }
     expected.insert(expected.end(), added.begin(), added.end());
     return change.added == expected;

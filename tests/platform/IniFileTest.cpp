@@ -246,6 +246,10 @@ TEST_F(IniFileTest, AddsKeysAndSectionsWhereAHandWrittenFileStaysTidy)
         {"a last line rewritten in place keeps having no line end", "[user]\r\nhost=h", "user", "host", "x",
          "[user]\r\nhost=x"},
         {"a file without any line end gets CRLF", "[user]", "user", "port", "995", "[user]\r\nport=995\r\n"},
+        {"a last line ending in CR keeps it in an LF file", "[user]\nhost=h\r", "user", "port", "995",
+         "[user]\nhost=h\r\r\nport=995\n"},
+        {"so does a last line before a new section", "[user]\nhost=h\r", "other", "x", "1",
+         "[user]\nhost=h\r\r\n\n[other]\nx=1\n"},
         {"LF files stay LF", "[user]\nhost=h\n\n[other]\nx=1\n", "user", "port", "995",
          "[user]\nhost=h\nport=995\n\n[other]\nx=1\n"},
         {"a new section in an LF file", "[user]\nhost=h\n", "interface", "taskbar", "0",
@@ -268,8 +272,12 @@ TEST_F(IniFileTest, AddsKeysAndSectionsWhereAHandWrittenFileStaysTidy)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         dir.Write("options.velmo", c.before);
+        const std::string host = IniFile(options).ReadString("user", "host", "none");
         IniFile(options).WriteString(c.section, c.key, c.value);
         EXPECT_EQ(dir.Read("options.velmo"), c.after);
+        if (!codepage::EqualsNoCase(c.key, "host")) {
+            EXPECT_EQ(IniFile(options).ReadString("user", "host", "none"), host);  // an other key reads as before
+        }
     }
 }
 
