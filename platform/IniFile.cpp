@@ -127,6 +127,14 @@ Location Locate(const std::vector<Line> &lines, const std::string &section, cons
     return where;
 }
 
+// The line end a last line without one gets when a line goes after it: the
+// file's own, but CR LF after a text ending in CR, which would otherwise join
+// an LF into a CR LF and lose its last byte ("k=v\r" would read as "k=v").
+std::string EndOfLastLine(const Line &line, const std::string &lineEnd)
+{
+    return line.text.ends_with('\r') ? std::string(kDefaultLineEnd) : lineEnd;
+}
+
 bool IsBlank(const Line &line)
 {
     return TrimBlanks(line.text).empty();
@@ -148,12 +156,12 @@ std::string WithValue(std::string_view bytes, const std::string &section, const 
     } else if (where.section) {
         Line &previous = lines[where.lastKeyLine];
         if (previous.end.empty())
-            previous.end = lineEnd;  // a last line without its line end gets one
+            previous.end = EndOfLastLine(previous, lineEnd);  // a last line without its line end gets one
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(where.lastKeyLine) + 1, {text, lineEnd});
     } else {
         if (!lines.empty()) {
             if (lines.back().end.empty())
-                lines.back().end = lineEnd;
+                lines.back().end = EndOfLastLine(lines.back(), lineEnd);
             if (!IsBlank(lines.back()))
                 lines.push_back({"", lineEnd});
         }
@@ -208,6 +216,18 @@ std::optional<RegularFile> ReadRegularFile(const std::string &path)
 bool HoldsLineBreak(std::string_view text)
 {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// A section or key that would be written and then never found again: blanks
+// around a name, a key holding "=" or starting with ";", a key line that reads
+// as a section line ("[a]=b", or "[a=]" from key "[a" and value "]").
+bool ReadsBackAsWritten(const std::string &section, const std::string &key, const std::string &value)
+{
+    const std::string keyLine = key + "=" + value;
+    const std::string sectionLine = "[" + section + "]";
+    const auto entry = KeyLine(keyLine);
+    const auto name = SectionName(sectionLine);
+    return !SectionName(keyLine) && entry && entry->key == key && name && *name == section;
 }
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -308,7 +328,8 @@ bool IniFile::ReadBool(const std::string &section, const std::string &key, bool 
 void IniFile::WriteString(const std::string &section, const std::string &key, const std::string &value)
 {
     const std::runtime_error refused = WriteRefused(FPath);
-    if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value))
+    if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)
+        || !ReadsBackAsWritten(section, key, value))
         throw refused;
 
     // Only a regular file is rewritten: a symbolic link (whatever it leads to),

@@ -17,14 +17,17 @@
 // when the file has text. New lines take the file's first line end; a new file,
 // or one without any line end, gets CRLF. The file is created when missing,
 // never the folder; every other line keeps its bytes (a last line without line
-// end gets one only when a line is added after it). The file is replaced
+// end gets one only when a line is added after it: CR LF when it ends in CR,
+// so that it reads as before). The file is replaced
 // atomically: a temp file in the same folder, flushed, renamed over it.
 // Only regular files count: a symbolic link (never followed, whatever it leads
 // to), fifo, device or folder at the path reads as a missing file and is never
 // written through or replaced. Opening never blocks.
 // A refused write (missing folder, a file whose owner may not write, a path
 // that is not a regular file, a section, key or value holding CR, LF or NUL,
-// which would add a line of its own, a failed write) throws
+// which would add a line of its own, a section or key that would not read
+// back as written (blanks around it, a key holding "=" or starting with ";",
+// a key line that reads as a section line), a failed write) throws
 // std::runtime_error("Unable to write to <path>") and leaves the old file as
 // it was and no temp file behind.
 class IniFile {

@@ -11,7 +11,7 @@
 #include <netdb.h>
 
 extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo *hints,
-                           addrinfo **result) noexcept
+                           addrinfo **result)
 {
     using Resolver = int (*)(const char *, const char *, const addrinfo *, addrinfo **);
     static const auto next = reinterpret_cast<Resolver>(::dlsym(RTLD_NEXT, "getaddrinfo"));

@@ -277,8 +277,9 @@ TEST_F(OptionDialogTest, EveryOtherWayOutReturnsCancelledAndEachShowingStartsCan
         {"close box", [&] { RequestClose(dialog); }},
         {"close()", [&] { dialog.close(); }},
     };
-    for (const auto &[name, close] : closes) {
-        SCOPED_TRACE(name);
+    for (const auto &way : closes) {
+        SCOPED_TRACE(way.first);
+        const std::function<void()> &close = way.second;  // clang 14's lambdas capture no structured binding
         // A save that fails, then the way out.
         Fill(QString());
         const ModalRun failed = RunModal(dialog, [&] {

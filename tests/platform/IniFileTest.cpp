@@ -246,6 +246,10 @@ TEST_F(IniFileTest, AddsKeysAndSectionsWhereAHandWrittenFileStaysTidy)
         {"a last line rewritten in place keeps having no line end", "[user]\r\nhost=h", "user", "host", "x",
          "[user]\r\nhost=x"},
         {"a file without any line end gets CRLF", "[user]", "user", "port", "995", "[user]\r\nport=995\r\n"},
+        {"a last line ending in CR keeps it in an LF file", "[user]\nhost=h\r", "user", "port", "995",
+         "[user]\nhost=h\r\r\nport=995\n"},
+        {"so does a last line before a new section", "[user]\nhost=h\r", "other", "x", "1",
+         "[user]\nhost=h\r\r\n\n[other]\nx=1\n"},
         {"LF files stay LF", "[user]\nhost=h\n\n[other]\nx=1\n", "user", "port", "995",
          "[user]\nhost=h\nport=995\n\n[other]\nx=1\n"},
         {"a new section in an LF file", "[user]\nhost=h\n", "interface", "taskbar", "0",
@@ -268,8 +272,12 @@ TEST_F(IniFileTest, AddsKeysAndSectionsWhereAHandWrittenFileStaysTidy)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         dir.Write("options.velmo", c.before);
+        const std::string host = IniFile(options).ReadString("user", "host", "none");
         IniFile(options).WriteString(c.section, c.key, c.value);
         EXPECT_EQ(dir.Read("options.velmo"), c.after);
+        if (!codepage::EqualsNoCase(c.key, "host")) {
+            EXPECT_EQ(IniFile(options).ReadString("user", "host", "none"), host);  // an other key reads as before
+        }
     }
 }
 
@@ -352,6 +360,45 @@ TEST_F(IniFileTest, SectionKeyOrValueHoldingALineBreakIsRefused)
     EXPECT_EQ(Refusal([&] { IniFile(fresh).WriteString("interface", "taskbar", "1\n[user]"); }),
               "Unable to write to " + fresh);
     EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
+}
+
+// A write that could not be read back, or that a second write would not find
+// (and so add its line again), is refused and leaves the file as it was.
+// Odd names that do read back are written.
+TEST_F(IniFileTest, NamesThatWouldNotReadBackAreRefused)
+{
+    struct Case {
+        const char *section;
+        const char *key;
+        const char *value;
+    };
+    const std::string before = "[user]\r\nhost=h\r\n";
+    const Case refused[] = {
+        {" user", "host", "x"}, {"user\t", "host", "x"},  {"user", " host", "x"}, {"user", "host ", "x"},
+        {"user", "ho=st", "x"}, {"user", ";host", "x"},   {"user", "[a]", "x"},   {"user", "[a", "]"},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(std::string("[") + c.section + "] " + c.key + "=" + c.value);
+        dir.Write("options.velmo", before);
+        EXPECT_EQ(Refusal([&] { IniFile(options).WriteString(c.section, c.key, c.value); }),
+                  "Unable to write to " + options);
+        EXPECT_EQ(dir.Read("options.velmo"), before);
+        EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
+    }
+
+    const Case written[] = {{"a]b", "my key", "v"}, {"user", "[a", "b"}, {"", "", "v=w"}, {"user", "h;", "[x]"}};
+    for (const Case &c : written) {
+        SCOPED_TRACE(std::string("[") + c.section + "] " + c.key + "=" + c.value);
+        dir.Write("options.velmo", before);
+        IniFile ini(options);
+        ini.WriteString(c.section, c.key, c.value);
+        const std::string once = dir.Read("options.velmo");
+        ini.WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(dir.Read("options.velmo"), once);  // found again, not added twice
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "none"), c.value);
+        EXPECT_EQ(ini.ReadString("user", "host", "none"), "h");
+    }
+    EXPECT_EQ(dir.Read("options.velmo"), "[user]\r\nhost=h\r\nh;=[x]\r\n");
 }
 
 // Only a regular file is a settings file. A fifo would block the reader until
