@@ -1,22 +1,31 @@
 #include "tests/support/StepGate.h"
 
+// Timed steps of the gate's length; a sleep that ends while the gate is held
+// stays until it is released (or the waiter is cancelled).
 class StepGate::Waiter final : public StepWaiter {
 public:
-    explicit Waiter(StepGate &gate) : FGate(gate) {}
+    explicit Waiter(StepGate &gate) : FGate(gate), FSteps(gate.FLength) {}
 
-    void SleepStep() override
+    void Start() override { FSteps.Start(); }
+
+    uint32_t Sleep(uint32_t steps) override
     {
+        const uint32_t ended = FSteps.Sleep(steps);
         std::unique_lock lock(FGate.FLock);
-        FGate.FChanged.wait_for(lock, FGate.FLength, [this] { return FCancelled; });
-        if (FCancelled || !FGate.FHeld)
-            return;
-        ++FGate.FParked;
-        FGate.FChanged.wait(lock, [this] { return FCancelled || !FGate.FHeld; });
-        --FGate.FParked;
+        if (ended > 0 && !FCancelled && FGate.FHeld) {
+            ++FGate.FParked;
+            FGate.FChanged.wait(lock, [this] { return FCancelled || !FGate.FHeld; });
+            --FGate.FParked;
+        }
+        return FCancelled ? 0 : ended;
     }
+
+    void Wake() override { FSteps.Wake(); }
+    void ClearWake() override { FSteps.ClearWake(); }
 
     void Cancel() override
     {
+        FSteps.Cancel();
         std::lock_guard lock(FGate.FLock);
         FCancelled = true;
         FGate.FChanged.notify_all();
@@ -24,6 +33,7 @@ public:
 
 private:
     StepGate &FGate;
+    TimedStepWaiter FSteps;
     bool FCancelled = false;  // under the gate's FLock
 };
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 // Wait steps of a fixed length for many check threads, which the test can
-// hold: while held, every thread that ends a step stays in it until the gate
+// hold: while held, every thread whose sleep ends stays in it until the gate
 // is released (or its own waiter is cancelled). With every thread parked so,
 // no check runs and no hand-over is pending, and the process can be measured
 // at rest.
