@@ -8,12 +8,12 @@
 
 namespace {
 
-// A write killed midway (the process ended by a signal or a power cut) may
+// A write killed midway (the process ended by a signal, a power cut) may
 // have left its temp file beside the program settings file or an options
-// file. Cleared before anything reads the folder: the mailbox walk would list
-// it, and a delete of its mailbox would fail on the folder that is not empty.
-// Only the program's own temp names go, in the settings folder and in every
-// real folder inside it (hidden ones too: a create may use them again).
+// file: a half-written copy, of a password too, that nothing else would ever
+// remove and that every such kill adds to. Cleared before anything reads the
+// folder. Only the program's own temp names go, in the settings folder and in
+// every real folder inside it (hidden ones too: a create may use them again).
 void RemoveLeftOverTempFiles(const settings::Folder &settingsFolder)
 {
     const std::optional<std::string> folder = settingsFolder.Path();
