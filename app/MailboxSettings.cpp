@@ -67,11 +67,12 @@ int32_t IntervalFromText(const std::string &text)
 void WriteOptions(IniFile &ini, const mailInfo &info)
 {
     namespace s = settings;
-    ini.WriteString(s::kUserSection, s::kHostKey, info.host);
-    ini.WriteInteger(s::kUserSection, s::kPortKey, info.port);
-    ini.WriteString(s::kUserSection, s::kUserKey, info.user);
-    ini.WriteString(s::kUserSection, s::kPasswordKey, info.password);
-    ini.WriteInteger(s::kUserSection, s::kTimeKey, MinutesOf(info.interval));
-    ini.WriteString(s::kUserSection, s::kLetterKey, info.letter);
-    ini.WriteString(s::kUserSection, s::kNameMailKey, info.namemail);
+    ini.Write(IniFile::Batch()
+                  .WriteString(s::kUserSection, s::kHostKey, info.host)
+                  .WriteInteger(s::kUserSection, s::kPortKey, info.port)
+                  .WriteString(s::kUserSection, s::kUserKey, info.user)
+                  .WriteString(s::kUserSection, s::kPasswordKey, info.password)
+                  .WriteInteger(s::kUserSection, s::kTimeKey, MinutesOf(info.interval))
+                  .WriteString(s::kUserSection, s::kLetterKey, info.letter)
+                  .WriteString(s::kUserSection, s::kNameMailKey, info.namemail));
 }

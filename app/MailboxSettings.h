@@ -39,5 +39,6 @@ int32_t PortFromText(const std::string &text);
 // whose milliseconds do not fit 32 bits are refused the same way.
 int32_t IntervalFromText(const std::string &text);
 // Writes the seven keys of section "user" in their order: host, port, user,
-// password, time, letter, namemail.
+// password, time, letter, namemail; all in one replacement of the file, so
+// a process killed meanwhile leaves all seven old or all seven new.
 void WriteOptions(IniFile &ini, const mailInfo &info);

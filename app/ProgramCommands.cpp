@@ -8,7 +8,8 @@
 #include <QCheckBox>
 
 
-// The program settings: applied at once, then written, taskbar first.
+// The program settings: applied at once, then written, taskbar first, both
+// in one replacement of the file.
 void TForm1::ItemGlobOptionsClick()
 {
     TFrmGlobOpt *dialog = FDialogs.FrmGlobOpt;
@@ -27,9 +28,10 @@ void TForm1::ItemGlobOptionsClick()
 
     if (!file)
         throw IniFile::WriteRefused(FSettings.Spelled(settings::kGlobalOptionsFileName));
-    IniFile ini(*file);
-    ini.WriteBool(settings::kInterfaceSection, settings::kTaskbarKey, hideTaskbarButton);
-    ini.WriteBool(settings::kInterfaceSection, settings::kIconErrorKey, blinkOnError);
+    namespace s = settings;
+    IniFile(*file).Write(IniFile::Batch()
+                             .WriteBool(s::kInterfaceSection, s::kTaskbarKey, hideTaskbarButton)
+                             .WriteBool(s::kInterfaceSection, s::kIconErrorKey, blinkOnError));
 }
 
 void TForm1::ItemAboutClick()

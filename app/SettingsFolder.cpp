@@ -1,15 +1,41 @@
 #include "app/UnitVelmo.h"
 
 #include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 #include "platform/qt/MessageBox.h"
 
 #include <algorithm>
+
+namespace {
+
+// A write killed midway (the process ended by a signal, a power cut) may
+// have left its temp file beside the program settings file or an options
+// file: a half-written copy, of a password too, that nothing else would ever
+// remove and that every such kill adds to. Cleared before anything reads the
+// folder. Only the program's own temp names go, in the settings folder and in
+// every real folder inside it (hidden ones too: a create may use them again).
+void RemoveLeftOverTempFiles(const settings::Folder &settingsFolder)
+{
+    const std::optional<std::string> folder = settingsFolder.Path();
+    if (!folder)
+        return;
+    IniFile(settings::GlobalOptionsFile(*folder)).RemoveLeftOverTempFiles();
+    for (const fs::FolderEntry &entry :
+         fs::FindEntries(*folder, fs::attr::kDirectory | fs::attr::kHidden)) {
+        const std::optional<std::string> mailboxFolder = settingsFolder.MailboxFolder(entry.name);
+        if (mailboxFolder && fs::IsFolder(*mailboxFolder))
+            IniFile(*settingsFolder.OptionsFile(entry.name)).RemoveLeftOverTempFiles();
+    }
+}
+
+}  // namespace
 
 // Looks for an entry named exactly "velmo" or "Velmo" in the current directory
 // (a file counts too; "velmo" wins when both exist) and creates the folder
 // "velmo" when there is none. Every later path is built from the name found.
 // A refused creation, or a current directory that no longer exists, is
-// reported and start-up goes on. Returns the settings folder's path, if any.
+// reported and start-up goes on. Temp files that killed writes left behind
+// are cleared. Returns the settings folder's path, if any.
 std::optional<std::string> TForm1::OpenSettingsFolder()
 {
     // A current directory that is gone lists nothing.
@@ -26,6 +52,7 @@ std::optional<std::string> TForm1::OpenSettingsFolder()
     const std::optional<std::string> folder = FSettings.Path();
     if (!found && (!folder || !fs::CreateDirectory(*folder)))
         ShowMessage(QStringLiteral("Не удалось создать каталог"));
+    RemoveLeftOverTempFiles(FSettings);
     return folder;
 }
 

@@ -1,8 +1,10 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/StrToInt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -251,12 +253,49 @@ std::string FolderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string NameOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Temp files are named "<file name>.tmp" and nine digits, and nothing else is
+// ever named so by the program: the pattern by which a left-over one is known.
+//
+// Why a named temp file, and a sweep at start-up, rather than an unnamed one
+// (O_TMPFILE): an unnamed file cannot replace the settings file at one stroke
+// either. linkat() never overwrites, so it must get a name of its own for the
+// rename, and a process killed between the two leaves that name behind all the
+// same. Left-over temp files are therefore cleared at start-up in any case,
+// and with that in place an unnamed file would only add a second way to write
+// (with a fallback for file systems without O_TMPFILE) and close no gap.
+constexpr std::string_view kTempInfix = ".tmp";
+constexpr size_t kTempDigits = 9;
+
+std::string TempFileName(const std::string &path, uint32_t number)
+{
+    std::string digits = std::to_string(number);
+    digits.insert(0, kTempDigits - std::min(kTempDigits, digits.size()), '0');
+    return path + std::string(kTempInfix) + digits;
+}
+
+bool IsTempFileName(std::string_view name, std::string_view fileName)
+{
+    if (name.size() != fileName.size() + kTempInfix.size() + kTempDigits
+        || name.substr(0, fileName.size()) != fileName
+        || name.substr(fileName.size(), kTempInfix.size()) != kTempInfix)
+        return false;
+    const std::string_view digits = name.substr(fileName.size() + kTempInfix.size());
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // A new file beside path, opened for writing, that no one else has made.
 std::optional<std::pair<std::string, int>> CreateTempFile(const std::string &path, mode_t mode)
 {
     std::random_device random;
+    std::uniform_int_distribution<uint32_t> number(0, 999999999);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string name = path + ".tmp" + std::to_string(random() % 1000000000u);
+        const std::string name = TempFileName(path, number(random));
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return std::make_pair(name, fd);
@@ -327,10 +366,19 @@ bool IniFile::ReadBool(const std::string &section, const std::string &key, bool 
 
 void IniFile::WriteString(const std::string &section, const std::string &key, const std::string &value)
 {
+    Write(Batch().WriteString(section, key, value));
+}
+
+void IniFile::Write(const Batch &batch)
+{
+    if (batch.Entries().empty())
+        return;
     const std::runtime_error refused = WriteRefused(FPath);
-    if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)
-        || !ReadsBackAsWritten(section, key, value))
-        throw refused;
+    for (const Batch::Entry &entry : batch.Entries()) {
+        if (HoldsLineBreak(entry.section) || HoldsLineBreak(entry.key) || HoldsLineBreak(entry.value)
+            || !ReadsBackAsWritten(entry.section, entry.key, entry.value))
+            throw refused;
+    }
 
     // Only a regular file is rewritten: a symbolic link (whatever it leads to),
     // fifo, device or folder at the path is refused, never written through or
@@ -352,8 +400,25 @@ void IniFile::WriteString(const std::string &section, const std::string &key, co
     else if (FPrivate)
         chmodTo = 0600;
 
-    if (!ReplaceFile(FPath, WithValue(exists ? old->bytes : "", section, key, value), createMode, chmodTo))
+    // Each write applied to the bytes the one before left, as single writes
+    // would apply them to the file.
+    std::string bytes = exists ? old->bytes : std::string();
+    for (const Batch::Entry &entry : batch.Entries())
+        bytes = WithValue(bytes, entry.section, entry.key, entry.value);
+    if (!ReplaceFile(FPath, bytes, createMode, chmodTo))
         throw refused;
+}
+
+void IniFile::RemoveLeftOverTempFiles() const
+{
+    const std::string fileName = NameOf(FPath);
+    const std::string folder = FolderOf(FPath);
+    // A writable regular file, as the program makes them; a link, a folder or
+    // a read-only file of that name is none of its own.
+    for (const fs::FolderEntry &entry : fs::FindEntries(folder, 0)) {
+        if (entry.attributes == fs::attr::kArchive && IsTempFileName(entry.name, fileName))
+            fs::DeleteFile(folder + "/" + entry.name);
+    }
 }
 
 std::runtime_error IniFile::WriteRefused(const std::string &path)
@@ -363,10 +428,28 @@ std::runtime_error IniFile::WriteRefused(const std::string &path)
 
 void IniFile::WriteInteger(const std::string &section, const std::string &key, int32_t value)
 {
-    WriteString(section, key, std::to_string(value));
+    Write(Batch().WriteInteger(section, key, value));
 }
 
 void IniFile::WriteBool(const std::string &section, const std::string &key, bool value)
 {
-    WriteString(section, key, value ? "1" : "0");
+    Write(Batch().WriteBool(section, key, value));
+}
+
+IniFile::Batch &IniFile::Batch::WriteString(const std::string &section, const std::string &key,
+                                            const std::string &value)
+{
+    FEntries.push_back({section, key, value});
+    return *this;
+}
+
+IniFile::Batch &IniFile::Batch::WriteInteger(const std::string &section, const std::string &key,
+                                             int32_t value)
+{
+    return WriteString(section, key, std::to_string(value));
+}
+
+IniFile::Batch &IniFile::Batch::WriteBool(const std::string &section, const std::string &key, bool value)
+{
+    return WriteString(section, key, value ? "1" : "0");
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A settings file in the Windows profile (INI) format, Windows-1251 text.
 // Each call opens the file anew; nothing is cached. Section and key names match
@@ -30,9 +31,36 @@
 // a key line that reads as a section line), a failed write) throws
 // std::runtime_error("Unable to write to <path>") and leaves the old file as
 // it was and no temp file behind.
+//
+// Several keys that belong together (a mailbox's seven settings, the two
+// program settings) go in one Batch: the file then changes at one stroke, so
+// a process killed meanwhile leaves all of them old or all of them new.
+// A process killed in the middle of a write may leave its temp file behind
+// ("<file name>.tmp" and nine digits, beside the file); RemoveLeftOverTempFiles
+// clears them away before the files are used.
 class IniFile {
 public:
     static constexpr size_t kMaxValueLength = 2047;
+
+    // Writes to make together, in order: the file ends up with the bytes the
+    // single writes in that order would give it.
+    class Batch {
+    public:
+        struct Entry {
+            std::string section;
+            std::string key;
+            std::string value;
+        };
+
+        Batch &WriteString(const std::string &section, const std::string &key, const std::string &value);
+        Batch &WriteInteger(const std::string &section, const std::string &key, int32_t value);
+        Batch &WriteBool(const std::string &section, const std::string &key, bool value);
+
+        const std::vector<Entry> &Entries() const { return FEntries; }
+
+    private:
+        std::vector<Entry> FEntries;
+    };
 
     // path: the file's path on disk (UTF-8), also the <path> of the error text.
     // privateFile: create the file with mode 0600 (options files hold a
@@ -55,6 +83,16 @@ public:
     void WriteString(const std::string &section, const std::string &key, const std::string &value);
     void WriteInteger(const std::string &section, const std::string &key, int32_t value);
     void WriteBool(const std::string &section, const std::string &key, bool value);
+    // Every write of the batch in one replacement of the file. When the file
+    // or any one of the writes is refused, nothing is written. An empty
+    // batch changes nothing, not even a missing file.
+    void Write(const Batch &batch);
+
+    // Removes the temp files that writes of this file left behind when their
+    // process was killed: regular files in the file's folder named exactly
+    // like this file's temp files, and nothing else. For start-up, before the
+    // file is used; no write of the file may be under way.
+    void RemoveLeftOverTempFiles() const;
 
     // The error of a refused write: "Unable to write to <path>". Also for a
     // caller that refuses a write before it gets as far as a file.
