@@ -203,7 +203,8 @@ def proc_status(path):
 
 
 def threads_sample(pid):
-    """Per thread: (name, voluntary switches, run time in ns)."""
+    """Per thread: (name, voluntary switches, run time in ns); the main thread is
+    named "main", the others keep their own names (check threads: the program's)."""
     sample = {}
     task_dir = "/proc/%d/task" % pid
     for tid in os.listdir(task_dir):
@@ -215,7 +216,8 @@ def threads_sample(pid):
                 run_ns = int(f.read().split()[0])
         except OSError:
             run_ns = 0
-        sample[tid] = (status.get("Name", "?"), int(status["voluntary_ctxt_switches"]), run_ns)
+        name = "main" if tid == str(pid) else status.get("Name", "?")
+        sample[tid] = (name, int(status["voluntary_ctxt_switches"]), run_ns)
     return sample
 
 
