@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Builds and runs the POP3 check benchmark against a private Dovecot server.
-# Usage: bench/run.sh [runs-per-size]   (build folder: $VELMO_BENCH_BUILD, default build-bench)
+# Builds and runs the benchmarks against a private Dovecot server.
+# Usage: bench/run.sh [runs-per-size]             the POP3 check benchmark
+#        bench/run.sh resources [options...]      the program's resource benchmarks
+#                                                 (options: bench/resource_bench.py --help)
+# Build folder: $VELMO_BENCH_BUILD, default build-bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMO_BENCH_BUILD:-$root/build-bench}"
 
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_SANITIZE=
+if [ "${1:-}" = resources ]; then
+  shift
+  cmake --build "$build" --target velmo bench_first_check bench_bare_window bench_map_watch -j2
+  exec python3 "$root/bench/resource_bench.py" "$build" "$@"
+fi
 cmake --build "$build" --target bench_pop3_check -j2
 "$build/bench/bench_pop3_check" "$@"

@@ -93,9 +93,10 @@ TEST_P(IntervalChangeTest, NextCheckComesByTheNewInterval)
         EXPECT_EQ(GrantSteps(GetParam().stepsAfterChange - 1), After::Parked);
     }
     EXPECT_EQ(FServer.ConnectionCount(), 1u);
+    // Read while the thread sleeps its last step: the next wait adds sleeps of its own.
+    EXPECT_EQ(FSteps->Sleeps(), GetParam().sleeps);
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
     EXPECT_TRUE(FServer.WaitForConnections(2, kLimit));
-    EXPECT_EQ(FSteps->Sleeps(), GetParam().sleeps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
