@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <gtest/gtest.h>
+
 DialogScript::DialogScript()
 {
     FTimer.setInterval(1);
@@ -22,4 +24,17 @@ void DialogScript::Poll()
     const Step step = FSteps.front();
     FSteps.pop_front();
     step.run();
+}
+
+void TriggerWithWatchdog(QAction *item, std::chrono::milliseconds limit)
+{
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget *open = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << "a modal window was left open";
+            open->close();
+        }
+    });
+    watchdog.start(limit);
+    item->trigger();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QAction>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 
@@ -29,3 +31,8 @@ private:
     std::deque<Step> FSteps;
     QTimer FTimer;
 };
+
+// Runs a menu item as a click would. A modal window still open after `limit`
+// (a script step that never ran) is closed and reported as a test failure, so
+// the test fails instead of hanging.
+void TriggerWithWatchdog(QAction *item, std::chrono::milliseconds limit);

@@ -13,7 +13,7 @@
 #include "tests/support/GateServer.h"
 #include "tests/support/TestMailbox.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,21 +116,9 @@ public:
 
 class MailboxCommandsTest : public WindowTest {
 protected:
-    // Runs a menu item as a click would. A dialog still open after kLimit
-    // (a script step that never ran) is closed, so the test fails instead of
-    // hanging.
-    static void Run(QAction *item)
-    {
-        QTimer watchdog;
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            if (QWidget *open = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "a modal window was left open";
-                open->close();
-            }
-        });
-        watchdog.start(kLimit);
-        item->trigger();
-    }
+    // Runs a menu item as a click would; a dialog left open fails the test
+    // after kLimit instead of hanging it.
+    static void Run(QAction *item) { TriggerWithWatchdog(item, kLimit); }
 
     // Every folder and file below the temp folder, files with their bytes.
     std::map<std::string, std::string> Tree() const

@@ -1,7 +1,7 @@
 // The built program, started as a user would: the single-instance guard and
 // the settings folder, seen from outside.
 
-#include "tests/app/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TempDir.h"
 
@@ -72,11 +72,11 @@ protected:
     std::unique_ptr<ChildProcess> Start(const TempDir &workDir,
                                         const std::vector<std::string> &arguments = {}) const
     {
+        std::vector<std::string> argv = {VELMO_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
         return std::make_unique<ChildProcess>(
-            VELMO_PROGRAM, workDir.Path(),
-            std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"},
-                                               {"XDG_RUNTIME_DIR", FRuntime.Path()}},
-            arguments);
+            argv, Launch{workDir.Path(),
+                         {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", FRuntime.Path()}}});
     }
 
     // Started and idle in its event loop: construction is over.

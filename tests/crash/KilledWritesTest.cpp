@@ -4,10 +4,10 @@
 
 #include "app/UnitVelmo.h"
 #include "check/UnitMailThread.h"
-#include "tests/app/ChildProcess.h"
 #include "tests/app/CurrentDirectory.h"
 #include "tests/crash/SettingsSets.h"
 #include "tests/crash/SharedCounter.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ManualStepWaiter.h"
 #include "tests/support/TempDir.h"
@@ -162,8 +162,8 @@ TEST_F(KilledWritesTest, EveryFileHoldsTheOldOrTheNewValuesAndTheNextStartLoadsT
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + " of seed " + std::to_string(seed));
         progress.Reset();
-        ChildProcess driver(VELMO_CRASH_DRIVER, FDir.Path(), {{"QT_QPA_PLATFORM", "offscreen"}},
-                            {counterFile});
+        ChildProcess driver({VELMO_CRASH_DRIVER, counterFile},
+                            Launch{FDir.Path(), {{"QT_QPA_PLATFORM", "offscreen"}}});
         const uint64_t target = static_cast<uint64_t>(commands(random));
         ASSERT_TRUE(PollUntil([&] { return progress.Value() >= target || !driver.Running(); }))
             << "the driver finished " << progress.Value() << " commands of " << target;

@@ -33,11 +33,11 @@ Desktop::Desktop(std::chrono::milliseconds limit)
 {
     FDisplay = StartServer(limit);
     const Launch launch{FHome.Path(), Environment(), -1, true};
-    FWindowManager = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"}, launch);
+    FWindowManager = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"}, launch);
     if (!PollEvery(kPollStep, [this] { return HasWindowManager() || !FWindowManager->Running(); }, limit)
         || !FWindowManager->Running())
         throw std::runtime_error("openbox did not come up on " + FDisplay);
-    FTray = std::make_unique<Process>(
+    FTray = std::make_unique<ChildProcess>(
         std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
                                  "pixel", "--width", kTrayWidth, "--heighttype", "pixel", "--height",
                                  kTrayHeight, "--SetDockType", "true"},
@@ -62,7 +62,7 @@ std::string Desktop::StartServer(std::chrono::milliseconds limit)
     if (pipe2(pipe.data(), O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     try {
-        FServer = std::make_unique<Process>(
+        FServer = std::make_unique<ChildProcess>(
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0",
                                      kScreen, "-nolisten", "tcp", "-noreset"},
             Launch{FHome.Path(), {}, pipe[1], true});

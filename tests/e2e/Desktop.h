@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/e2e/Process.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
@@ -41,7 +41,7 @@ private:
     TempDir FHome;
     TempDir FRuntime;
     std::string FDisplay;
-    std::unique_ptr<Process> FServer;
-    std::unique_ptr<Process> FWindowManager;
-    std::unique_ptr<Process> FTray;
+    std::unique_ptr<ChildProcess> FServer;
+    std::unique_ptr<ChildProcess> FWindowManager;
+    std::unique_ptr<ChildProcess> FTray;
 };

@@ -4,8 +4,8 @@
 
 #include "tests/e2e/Desktop.h"
 #include "tests/e2e/DesktopTools.h"
-#include "tests/e2e/Process.h"
 #include "tests/e2e/TablePicture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ScriptedPop3Server.h"
 #include "tests/support/TempDir.h"
@@ -100,7 +100,7 @@ protected:
     {
         Launch launch{FWork.Path(), FDesktop->Environment(), -1, false};
         launch.environment["QT_QPA_PLATFORM"] = "xcb";
-        FProgram = std::make_unique<Process>(std::vector<std::string>{VELMO_PROGRAM}, launch);
+        FProgram = std::make_unique<ChildProcess>(std::vector<std::string>{VELMO_PROGRAM}, launch);
         std::optional<WindowId> main;
         ASSERT_TRUE(PollEvery(kLookStep, [&] {
             main = desktop::FindWindow(*FDesktop, FProgram->Pid(), kMainTitle);
@@ -197,7 +197,7 @@ protected:
     TempDir FWork;
     TempDir FShots;
     std::unique_ptr<Desktop> FDesktop;
-    std::unique_ptr<Process> FProgram;  // ended before the desktop
+    std::unique_ptr<ChildProcess> FProgram;  // ended before the desktop
     WindowId FMain = 0;
     WindowId FIcon = 0;
 };

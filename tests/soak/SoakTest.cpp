@@ -29,7 +29,6 @@
 #include "tests/support/StepGate.h"
 #include "tests/support/TestMailbox.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
@@ -170,15 +169,7 @@ protected:
         DialogScript script;
         if (dialog)
             script.Then(*dialog, std::move(answer));
-        QTimer watchdog;
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            if (QWidget *open = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "a modal window was left open";
-                open->close();
-            }
-        });
-        watchdog.start(kLimit);
-        item->trigger();
+        TriggerWithWatchdog(item, kLimit);
         EXPECT_TRUE(script.Done()) << item->text().toStdString();
         std::vector<QString> texts;
         for (std::size_t i = before; i < FBoxes.Boxes().size(); ++i)

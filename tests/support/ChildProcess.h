@@ -22,26 +22,33 @@ struct Launch {
     bool quiet = false;
 };
 
-// A program started for the length of a test. The object ends it when it
-// goes: SIGTERM, a bounded wait, then SIGKILL, and always reaps it, so no
-// process or zombie is left behind even when an assertion fails. Should the
-// test process itself die, the kernel sends the child SIGTERM.
-class Process {
+// A program started for the length of a test (argv[0] is looked up in PATH
+// unless it names a path). The object ends it when it goes: SIGTERM, a bounded
+// wait, then SIGKILL, and always reaps it, so no process or zombie is left
+// behind even when an assertion fails. Should the test process itself die,
+// the kernel sends the child SIGTERM.
+class ChildProcess {
 public:
-    Process(const std::vector<std::string> &argv, const Launch &launch);
-    ~Process();
-    Process(const Process &) = delete;
-    Process &operator=(const Process &) = delete;
+    ChildProcess(const std::vector<std::string> &argv, const Launch &launch);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
 
     pid_t Pid() const { return FPid; }
+    // True while the child has not ended.
     bool Running();
     // The wait status once the child has ended within the time, else nullopt.
     std::optional<int> WaitForExit(std::chrono::milliseconds limit);
+    // Kills the child with SIGKILL (unless it has ended) and returns its wait status.
+    int Kill();
     // Asks the child to end, waits up to `grace`, then kills it; returns its wait status.
     int Stop(std::chrono::milliseconds grace);
+    // True when the child's main thread sleeps in poll: it waits in its event loop.
+    bool WaitsForEvents() const;
 
 private:
     pid_t FPid = -1;
+    int FPidFd = -1;  // readable once the child has ended
     std::optional<int> FStatus;
 };
 

@@ -1,17 +1,17 @@
-#include "tests/e2e/Process.h"
-
-#include "tests/support/EventWait.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 extern char **environ;
@@ -22,6 +22,8 @@ using namespace std::chrono_literals;
 
 // The exit status of a child that could not start its program, as a shell's.
 constexpr int kExecFailed = 127;
+// How long a child may take to end on SIGTERM when its object goes.
+constexpr auto kStopGrace = 5s;
 
 // The test's environment with the launch's changes.
 std::vector<std::string> Environment(const std::map<std::string, std::string> &changes)
@@ -108,17 +110,25 @@ int Reap(pid_t pid)
 
 }  // namespace
 
-Process::Process(const std::vector<std::string> &argv, const Launch &launch)
+ChildProcess::ChildProcess(const std::vector<std::string> &argv, const Launch &launch)
     : FPid(Spawn(argv, launch, {}))
 {
+    // Through syscall(): glibc 2.36 declares pidfd_open without C linkage for C++.
+    FPidFd = static_cast<int>(syscall(SYS_pidfd_open, FPid, 0));
+    if (FPidFd < 0) {
+        const int error = errno;
+        Kill();
+        throw std::runtime_error(std::string("pidfd_open failed: ") + std::strerror(error));
+    }
 }
 
-Process::~Process()
+ChildProcess::~ChildProcess()
 {
-    Stop(5s);
+    Stop(kStopGrace);
+    close(FPidFd);
 }
 
-bool Process::Running()
+bool ChildProcess::Running()
 {
     if (FStatus)
         return false;
@@ -128,22 +138,54 @@ bool Process::Running()
     return !FStatus;
 }
 
-std::optional<int> Process::WaitForExit(std::chrono::milliseconds limit)
+std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds limit)
 {
-    PollUntil([this] { return !Running(); }, limit);
+    // The child's pidfd turns readable when it ends.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Running()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms)
+            break;
+        pollfd ended{FPidFd, POLLIN, 0};
+        if (poll(&ended, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
+    }
     return FStatus;
 }
 
-int Process::Stop(std::chrono::milliseconds grace)
+int ChildProcess::Kill()
+{
+    if (!FStatus) {
+        kill(FPid, SIGKILL);
+        FStatus = Reap(FPid);
+    }
+    return *FStatus;
+}
+
+int ChildProcess::Stop(std::chrono::milliseconds grace)
 {
     if (Running()) {
         kill(FPid, SIGTERM);
-        if (!WaitForExit(grace)) {
-            kill(FPid, SIGKILL);
-            FStatus = Reap(FPid);
-        }
+        if (!WaitForExit(grace))
+            Kill();
     }
     return *FStatus;
+}
+
+bool ChildProcess::WaitsForEvents() const
+{
+    // The first field of /proc/<pid>/syscall is the number of the system call
+    // the thread is blocked in.
+    std::ifstream in("/proc/" + std::to_string(FPid) + "/syscall");
+    long number = -1;
+    if (!(in >> number))
+        return false;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
 }
 
 bool CommandResult::Succeeded() const
