@@ -15,9 +15,9 @@ packages=(
   dovecot-core dovecot-pop3d
   python3 procps
   libssl-dev openssl
-  # a real desktop for the end-to-end test: display, window manager, tray,
+  # a real desktop for the end-to-end test: display, window queries, window manager, tray,
   # keys and clicks, screenshots
-  xvfb xauth openbox trayer xdotool imagemagick
+  xvfb xauth x11-utils openbox trayer xdotool imagemagick
 )
 declare -A groups=(
   [fuzz]="clang libclang-rt-14-dev"
