@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 
-
 // The program settings: applied at once, then written, taskbar first, both
 // in one replacement of the file.
 void TForm1::ItemGlobOptionsClick()

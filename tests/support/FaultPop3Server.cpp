@@ -1,5 +1,7 @@
 #include "tests/support/FaultPop3Server.h"
 
+#include "tests/support/LoopbackPorts.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -66,20 +68,11 @@ FaultPop3Server::FaultPop3Server(Options options) : FOptions(options), FRandom(o
                 ::close(fd);
         throw std::runtime_error("FaultPop3Server: " + reason);
     };
+    FListen = BoundLoopbackSocket(FPort);
+    if (::listen(FListen, SOMAXCONN) != 0 || ::fcntl(FListen, F_SETFL, O_NONBLOCK) != 0)
+        fail("listen");
     if (::pipe2(FWake, O_CLOEXEC) != 0)
         fail("pipe2");
-    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (FListen < 0)
-        fail("socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(FListen, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-        || ::listen(FListen, SOMAXCONN) != 0
-        || ::getsockname(FListen, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        fail("listen");
-    FPort = ntohs(address.sin_port);
     FThread = std::thread(&FaultPop3Server::Serve, this);
 }
 

@@ -16,7 +16,8 @@ namespace {
 // Far longer than a loopback handshake takes.
 constexpr int kHandshakeLimitMs = 20000;
 
-// A TCP socket bound to a free loopback port; the port goes to `port`.
+}  // namespace
+
 int BoundLoopbackSocket(uint16_t &port, sockaddr_in &address)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -35,12 +36,15 @@ int BoundLoopbackSocket(uint16_t &port, sockaddr_in &address)
     return fd;
 }
 
-}  // namespace
+int BoundLoopbackSocket(uint16_t &port)
+{
+    sockaddr_in address{};
+    return BoundLoopbackSocket(port, address);
+}
 
 RefusingPort::RefusingPort()
 {
-    sockaddr_in address{};
-    FFd = BoundLoopbackSocket(FPort, address);
+    FFd = BoundLoopbackSocket(FPort);
 }
 
 RefusingPort::~RefusingPort()

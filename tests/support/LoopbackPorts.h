@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 
 // Loopback ports whose connections go wrong in a known way, for tests of the
@@ -36,3 +38,9 @@ private:
     int FFiller = -1;
     uint16_t FPort = 0;
 };
+
+// A TCP socket (close-on-exec) bound to a free loopback port, not yet
+// listening; the port goes to `port` (and the whole address to `address`).
+// Throws std::runtime_error when the system refuses.
+int BoundLoopbackSocket(uint16_t &port, sockaddr_in &address);
+int BoundLoopbackSocket(uint16_t &port);
