@@ -1,12 +1,11 @@
 #include "app/UnitVelmo.h"
 
+#include "app/MailboxOptions.h"
 #include "app/MailboxSettings.h"
 #include "dialogs/UnitOptMail.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/qt/MessageBox.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -28,43 +27,37 @@ void TForm1::ItemCreateNewMailClick()
     // A name that cannot be a folder inside the settings folder, or text that
     // Windows-1251 cannot hold, is refused like a folder the system refuses.
     const std::optional<MailboxTexts> texts = TakeTexts(*dialog);
-    const std::optional<std::string> folder =
-        texts ? FSettings.MailboxFolder(settings::DiskName(texts->name)) : std::nullopt;
+    const std::string folderName = texts ? settings::DiskName(texts->name) : std::string();
+    const std::optional<std::string> folder = texts ? FSettings.MailboxFolder(folderName) : std::nullopt;
     if (!folder) {
         ShowMessage(kCreateFailed);
         return;
     }
+    // An interval out of range is refused before anything is made.
+    const int32_t interval = IntervalFromText(texts->interval);
     if (!fs::CreateDirectory(*folder)) {
         // A folder left by an earlier create is used again; a live mailbox's
-        // folder (the same folder under another spelling, where the file
-        // system ignores case) or anything that is not a real folder is not.
+        // folder or anything that is not a real folder (a file, a symbolic
+        // link) is not.
         const bool exists = fs::GetLastError() == fs::winerr::kAlreadyExists;
-        const bool live = std::any_of(mailList.begin(), mailList.end(), [&](const auto &entry) {
-            for (const std::string &name :
-                 {FMailboxFolders.at(entry->threadId), settings::DiskName(entry->info.namemail)}) {
-                const auto other = FSettings.MailboxFolder(name);
-                if (other && fs::SameFolder(*other, *folder))
-                    return true;
-            }
-            return false;
-        });
-        if (!exists || !fs::IsFolder(*folder) || live) {
+        if (!exists || !fs::IsFolder(*folder) || FolderIsLive(*folder)) {
             ShowMessage(kCreateFailed);
             return;
         }
     }
 
-    // Filled in the order of its fields; the numbers' conversion may refuse.
+    // Filled in the order of its fields; the port's conversion may refuse,
+    // leaving the folder for a later create of the same name.
     const mailInfo info{.password = texts->password,
                         .user = texts->user,
                         .namemail = texts->name,
                         .host = texts->host,
                         .port = PortFromText(texts->port),
                         .letter = kNothingMarked,
-                        .interval = IntervalFromText(texts->interval),
+                        .interval = interval,
                         .timeout = kMailTimeoutMs};
 
-    IniFile ini = OptionsFileFor(info.namemail);
+    IniFile ini = OptionsFileIn(folderName);
     WriteOptions(ini, info);
-    AppendMailbox(info, settings::DiskName(info.namemail));
+    AppendMailbox(info, folderName);
 }

@@ -23,7 +23,7 @@ void TForm1::ItemDeleteMailClick()
     if (dialog->ShowModal() != ModalForm::kAccepted)
         return;
 
-    const auto folder = FSettings.MailboxFolder(settings::DiskName(selected->info.namemail));
+    const auto folder = FSettings.MailboxFolder(selected->folder);
     if (folder) {
         ::DeleteFolder(*folder + "/*", [](const std::string &message) { ShowMessage(FromCp1251(message)); });
     } else {

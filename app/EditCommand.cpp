@@ -1,6 +1,7 @@
 #include "app/UnitVelmo.h"
 
 #include "app/MailboxFolders.h"
+#include "app/MailboxOptions.h"
 #include "app/MailboxSettings.h"
 #include "app/StringGrid.h"
 #include "app/WindowLayout.h"
@@ -34,14 +35,19 @@ void TForm1::ItemOptionMailClick()
     const int32_t interval = IntervalFromText(texts->interval);
 
     if (texts->name != info.namemail) {
-        const auto from = FSettings.MailboxFolder(settings::DiskName(info.namemail));
-        const auto to = FSettings.MailboxFolder(settings::DiskName(texts->name));
-        if (!from || !to || !::MoveFolder(*from, *to)) {
-            ShowMessage(editFailed);
-            return;
+        // The mailbox's own folder moves; a name that is already the name of
+        // that folder (its namemail had been edited by hand) moves nothing.
+        const std::string folderName = settings::DiskName(texts->name);
+        if (folderName != entry.folder) {
+            const auto from = FSettings.MailboxFolder(entry.folder);
+            const auto to = FSettings.MailboxFolder(folderName);
+            if (!from || !to || !::MoveFolder(*from, *to)) {
+                ShowMessage(editFailed);
+                return;
+            }
+            entry.folder = folderName;
         }
         StringGrid1->SetCells(kNameColumn, entry.row, texts->name);
-        FMailboxFolders[entry.threadId] = settings::DiskName(texts->name);
     }
     info.namemail = texts->name;
     info.password = texts->password;
@@ -61,6 +67,6 @@ void TForm1::ItemOptionMailClick()
     info.timeout = kMailTimeoutMs;
     entry.thread->ApplySettings(info, accountChanged);
 
-    IniFile ini = OptionsFileFor(info.namemail);
+    IniFile ini = OptionsFileIn(entry.folder);
     WriteOptions(ini, info);
 }

@@ -11,17 +11,18 @@ constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
 
 }  // namespace
 
+static_assert(kMaxIntervalMinutes * kMsPerMinute <= kMax && (kMaxIntervalMinutes + 1) * kMsPerMinute > kMax);
+
 int32_t IntervalFromMinutes(int32_t minutes)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(int64_t{minutes} * kMsPerMinute, kMin, kMax));
 }
 
-std::optional<int32_t> ExactIntervalFromMinutes(int32_t minutes)
+std::optional<int32_t> TypedInterval(int32_t minutes)
 {
-    const int64_t ms = int64_t{minutes} * kMsPerMinute;
-    if (ms < kMin || ms > kMax)
+    if (minutes < 0 || minutes > kMaxIntervalMinutes)
         return std::nullopt;
-    return static_cast<int32_t>(ms);
+    return static_cast<int32_t>(minutes * kMsPerMinute);
 }
 
 int32_t MinutesOf(int32_t interval)

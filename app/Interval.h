@@ -9,9 +9,13 @@
 // one, so a huge interval stays huge and is written back as 35791 minutes.
 int32_t IntervalFromMinutes(int32_t minutes);
 
-// The same for minutes typed by the user: nullopt when the milliseconds do
-// not fit 32 bits, so such a number is refused rather than changed.
-std::optional<int32_t> ExactIntervalFromMinutes(int32_t minutes);
+// The most minutes whose milliseconds fit 32 bits.
+inline constexpr int32_t kMaxIntervalMinutes = 35791;
+
+// The interval for minutes typed by the user: nullopt for a number of minutes
+// below 0 or above kMaxIntervalMinutes, so such a number is refused rather
+// than changed.
+std::optional<int32_t> TypedInterval(int32_t minutes);
 
 // The options file's "time" for an interval: whole minutes, by unsigned
 // division, as the interval is written back.

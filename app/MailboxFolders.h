@@ -9,8 +9,8 @@
 // (a hidden or read-only folder, a symbolic link) is handled as one file.
 // No symbolic link is ever followed, not even at a folder's own path: a link
 // is moved or deleted as itself and what it leads to stays untouched.
-// Paths are on-disk (UTF-8) paths without a trailing "/". Free functions: the
-// main window's own MoveFolder and DeleteFolder wrap them.
+// Paths are on-disk (UTF-8) paths without a trailing "/". Free functions,
+// called by the edit and delete commands with the mailbox's own folder.
 
 // Moves the tree at source to destination, a folder that must not exist yet:
 // creates destination (false at once if that fails), moves every entry of

@@ -1,6 +1,6 @@
 #include "app/UnitVelmo.h"
 
-#include "app/Interval.h"
+#include "app/MailboxOptions.h"
 #include "app/SettingsPaths.h"
 #include "app/StringGrid.h"
 #include "app/WindowLayout.h"
@@ -35,23 +35,10 @@ void TForm1::TryLoadMailbox(const std::string &folderName)
 
 void TForm1::LoadMailbox(const std::string &folderName)
 {
-    namespace s = settings;
     const std::optional<std::string> file = FSettings.OptionsFile(folderName);
     if (!file)
         return;
-    mailInfo info;
-    {
-        const IniFile ini(*file);
-        info.port = ini.ReadInteger(s::kUserSection, s::kPortKey, 110);
-        info.password = ini.ReadString(s::kUserSection, s::kPasswordKey, "");
-        info.user = ini.ReadString(s::kUserSection, s::kUserKey, "");
-        info.host = ini.ReadString(s::kUserSection, s::kHostKey, "");
-        info.letter = ini.ReadString(s::kUserSection, s::kLetterKey, "0");
-        info.namemail = ini.ReadString(s::kUserSection, s::kNameMailKey, "");
-        info.interval = IntervalFromMinutes(ini.ReadInteger(s::kUserSection, s::kTimeKey, 10));
-        info.timeout = kMailTimeoutMs;
-    }
-    AppendMailbox(info, folderName);
+    AppendMailbox(ReadOptions(IniFile(*file)), folderName);
 }
 
 TForm1::threadList &TForm1::AppendMailbox(const mailInfo &info, const std::string &folderName)
@@ -74,7 +61,7 @@ TForm1::threadList &TForm1::AppendMailbox(const mailInfo &info, const std::strin
         throw;
     }
     entry->threadId = entry->thread->ThreadID();
-    FMailboxFolders[entry->threadId] = folderName;
+    entry->folder = folderName;
     entry->state = CheckState::kChecked;
     mailList.push_back(std::move(entry));
     CountMailboxes();
@@ -87,7 +74,6 @@ void TForm1::RemoveMailbox(int index)
     // From here no hand-over of the thread reaches the window, not even one
     // already requested for the row that is about to hold another mailbox.
     mailList[index]->thread->Stop();
-    FMailboxFolders.erase(mailList[index]->threadId);
     for (const std::unique_ptr<threadList> &entry : mailList) {
         if (entry->row > row) {
             --entry->row;

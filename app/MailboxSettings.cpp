@@ -1,11 +1,10 @@
 #include "app/MailboxSettings.h"
 
 #include "app/Interval.h"
-#include "app/SettingsPaths.h"
 #include "dialogs/UnitOptMail.h"
 #include "platform/CodePage.h"
-#include "platform/IniFile.h"
 #include "platform/StrToInt.h"
+#include "platform/Trim.h"
 #include "platform/qt/Text.h"
 
 #include <QLineEdit>
@@ -31,7 +30,7 @@ std::optional<MailboxTexts> TakeTexts(const TFrmOption &dialog)
     const auto interval = ToCp1251(dialog.Edit5->text());
     if (!name || !host || !port || !user || !password || !interval)
         return std::nullopt;
-    return MailboxTexts{*name, *host, *port, *user, *password, *interval};
+    return MailboxTexts{Trim(*name), *host, *port, *user, *password, *interval};
 }
 
 void FillDialog(TFrmOption &dialog, const std::string &caption, const MailboxTexts &texts)
@@ -58,21 +57,8 @@ int32_t PortFromText(const std::string &text)
 
 int32_t IntervalFromText(const std::string &text)
 {
-    const std::optional<int32_t> interval = ExactIntervalFromMinutes(ReadInteger(text));
+    const std::optional<int32_t> interval = TypedInterval(ReadInteger(text));
     if (!interval)
         throw NotAnInteger(codepage::Cp1251ToUtf8(text));
     return *interval;
-}
-
-void WriteOptions(IniFile &ini, const mailInfo &info)
-{
-    namespace s = settings;
-    ini.Write(IniFile::Batch()
-                  .WriteString(s::kUserSection, s::kHostKey, info.host)
-                  .WriteInteger(s::kUserSection, s::kPortKey, info.port)
-                  .WriteString(s::kUserSection, s::kUserKey, info.user)
-                  .WriteString(s::kUserSection, s::kPasswordKey, info.password)
-                  .WriteInteger(s::kUserSection, s::kTimeKey, MinutesOf(info.interval))
-                  .WriteString(s::kUserSection, s::kLetterKey, info.letter)
-                  .WriteString(s::kUserSection, s::kNameMailKey, info.namemail));
 }

@@ -6,11 +6,7 @@
 #include <optional>
 #include <string>
 
-class IniFile;
 class TFrmOption;
-
-// The letter of a mailbox whose letters were never marked as read.
-inline const std::string kNothingMarked = "0";
 
 // The six texts of the mailbox settings dialog as the core's Windows-1251
 // bytes, and their conversion into a mailbox's settings; shared by the create
@@ -25,7 +21,10 @@ struct MailboxTexts {
 };
 
 // The texts of the filled-in dialog; nullopt when one holds a character that
-// Windows-1251 cannot represent, which must never reach a file.
+// Windows-1251 cannot represent, which must never reach a file. The name comes
+// trimmed of blanks and control characters at its ends: the name the options
+// file will give back at the next start, the one the dialog compared with the
+// table, and the one the mailbox's folder is made and found by.
 std::optional<MailboxTexts> TakeTexts(const TFrmOption &dialog);
 // Sets the dialog's caption and its six fields.
 void FillDialog(TFrmOption &dialog, const std::string &caption, const MailboxTexts &texts);
@@ -35,10 +34,7 @@ MailboxTexts TextsOf(const mailInfo &info);
 
 // A port as StrToInt reads it; throws "'<text>' is not a valid integer value".
 int32_t PortFromText(const std::string &text);
-// An interval in milliseconds from minutes as StrToInt reads them; minutes
-// whose milliseconds do not fit 32 bits are refused the same way.
+// An interval in milliseconds from minutes as StrToInt reads them; anything
+// but a whole number of minutes from 0 up to what 32 bits of milliseconds
+// hold is refused the same way.
 int32_t IntervalFromText(const std::string &text);
-// Writes the seven keys of section "user" in their order: host, port, user,
-// password, time, letter, namemail; all in one replacement of the file, so
-// a process killed meanwhile leaves all seven old or all seven new.
-void WriteOptions(IniFile &ini, const mailInfo &info);

@@ -1,6 +1,6 @@
 #include "app/UnitVelmo.h"
 
-#include "app/SettingsPaths.h"
+#include "app/MailboxOptions.h"
 #include "app/StringGrid.h"
 #include "app/WindowLayout.h"
 #include "platform/IniFile.h"
@@ -61,6 +61,6 @@ void TForm1::ItemReadLetterAllClick()
 
 void TForm1::WriteLetter(const threadList &entry) const
 {
-    IniFile ini = OptionsFileFor(entry.info.namemail);
-    ini.WriteString(settings::kUserSection, settings::kLetterKey, entry.info.letter);
+    IniFile ini = OptionsFileIn(entry.folder);
+    ::WriteLetter(ini, entry.info.letter);
 }

@@ -56,12 +56,20 @@ std::optional<std::string> TForm1::OpenSettingsFolder()
     return folder;
 }
 
-IniFile TForm1::OptionsFileFor(const std::string &namemail) const
+IniFile TForm1::OptionsFileIn(const std::string &folderName) const
 {
-    const std::string diskName = settings::DiskName(namemail);
-    const std::optional<std::string> path = FSettings.OptionsFile(diskName);
-    if (!path) {
-        throw IniFile::WriteRefused(FSettings.Spelled(diskName + "/" + settings::kOptionsFileName));
-    }
+    const std::optional<std::string> path = FSettings.OptionsFile(folderName);
+    if (!path)
+        throw IniFile::WriteRefused(FSettings.Spelled(folderName + "/" + settings::kOptionsFileName));
     return IniFile(*path, true);
+}
+
+// The same folder under another spelling counts too, where the file system
+// ignores letter case.
+bool TForm1::FolderIsLive(const std::string &folderPath) const
+{
+    return std::any_of(mailList.begin(), mailList.end(), [&](const std::unique_ptr<threadList> &entry) {
+        const std::optional<std::string> folder = FSettings.MailboxFolder(entry->folder);
+        return folder && fs::SameFolder(*folder, folderPath);
+    });
 }

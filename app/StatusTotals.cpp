@@ -38,9 +38,7 @@ void TForm1::UpdateTotals()
         if (entry->state == CheckState::kFailed)
             ++errors;
     }
-    StatusBar1->SetPanelText(kTotalPanel, codepage::Cp1251("Всего: ") + std::to_string(total));
-    StatusBar1->SetPanelText(kNewPanel, codepage::Cp1251("Новых: ") + std::to_string(fresh));
-    StatusBar1->SetPanelText(kErrorsPanel, codepage::Cp1251("Ошибок: ") + std::to_string(errors));
+    SetTotalsPanels(std::to_string(total), std::to_string(fresh), std::to_string(errors));
     DecideAlert(fresh, errors);
     TrayIcon1->SetHint(FromCp1251(codepage::Cp1251("Всего писем: ") + std::to_string(total)
                                   + codepage::Cp1251("\nНовых писем: ") + std::to_string(fresh)
@@ -48,3 +46,11 @@ void TForm1::UpdateTotals()
     StringGrid1Click();
 }
 
+// The three totals panels, each its caption followed by its number (none
+// before the first recount).
+void TForm1::SetTotalsPanels(const std::string &total, const std::string &fresh, const std::string &errors)
+{
+    StatusBar1->SetPanelText(kTotalPanel, codepage::Cp1251("Всего: ") + total);
+    StatusBar1->SetPanelText(kNewPanel, codepage::Cp1251("Новых: ") + fresh);
+    StatusBar1->SetPanelText(kErrorsPanel, codepage::Cp1251("Ошибок: ") + errors);
+}

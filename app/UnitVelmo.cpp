@@ -67,9 +67,7 @@ void TForm1::BuildFrame()
     setCentralWidget(StringGrid1);
 
     StatusBar1->setFixedWidth(kClientWidth);
-    StatusBar1->SetPanelText(kTotalPanel, codepage::Cp1251("Всего: "));
-    StatusBar1->SetPanelText(kNewPanel, codepage::Cp1251("Новых: "));
-    StatusBar1->SetPanelText(kErrorsPanel, codepage::Cp1251("Ошибок: "));
+    SetTotalsPanels({}, {}, {});
     StatusBar1->SetPanelText(kResultPanel, std::string());
     setStatusBar(StatusBar1);
 

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +78,11 @@ public:
         int32_t row = 0;               // table row, from 1
         uint32_t threadId = 0;         // the id of thread
         CheckState state = CheckState::kChecked;  // the outcome of the last check
+        // The on-disk name of the folder the mailbox lives in: where it was
+        // loaded from, created in or renamed to. Every write, move and delete
+        // of the mailbox's files goes there, whatever namemail says (a
+        // hand-edited namemail, or one a rename cut short left old).
+        std::string folder;
     };
 
     explicit TForm1(TForm1Options options = {}, QWidget *parent = nullptr);
@@ -119,11 +123,11 @@ public:
     QAction *PopOptionMail = nullptr;
     // The tray icon's menu.
     QMenu *PopupMenu2 = nullptr;
-    QAction *N3 = nullptr;
-    QAction *N7 = nullptr;
-    QAction *N12 = nullptr;
-    QAction *N11 = nullptr;
-    QAction *N10 = nullptr;
+    QAction *N3 = nullptr;   // "Открыть\Закрыть": shows or hides the window
+    QAction *N7 = nullptr;   // separator
+    QAction *N12 = nullptr;  // "Пометить как прочитанные все"
+    QAction *N11 = nullptr;  // separator
+    QAction *N10 = nullptr;  // "Выход"
 
     // In load and creation order; position i shows in table row i + 1.
     std::vector<std::unique_ptr<threadList>> mailList;
@@ -147,7 +151,7 @@ public:
     // Appends a mailbox: a new last table row showing its name, its check
     // thread (running at once), a new entry at the end of mailList. Shared by
     // start-up and the create command; folderName is the on-disk name of the
-    // folder the mailbox lives in.
+    // folder the mailbox lives in (the entry's folder).
     threadList &AppendMailbox(const mailInfo &info, const std::string &folderName);
     // Takes the mailbox at a list position out of the list and the table: its
     // thread is stopped first, the rows below move up and their threads learn
@@ -231,14 +235,17 @@ private:
     void BuildTray();
     void InstallCellDrawing();
     std::optional<std::string> OpenSettingsFolder();
-    // The options file of a mailbox, for writing, found by the mailbox's
-    // name. A name that cannot be a folder inside the settings folder gets
-    // the refusal of every refused write: "Unable to write to <path>".
-    IniFile OptionsFileFor(const std::string &namemail) const;
+    // The options file in a mailbox folder (its on-disk name), for writing.
+    // A name that cannot be a folder inside the settings folder gets the
+    // refusal of every refused write: "Unable to write to <path>".
+    IniFile OptionsFileIn(const std::string &folderName) const;
+    // Whether a live mailbox lives in the folder at that path.
+    bool FolderIsLive(const std::string &folderPath) const;
     void LoadMailboxes();
     void CountMailboxes();
     void SetHeaderRow();
     void CenterOnDesktop();
+    void SetTotalsPanels(const std::string &total, const std::string &fresh, const std::string &errors);
     void DecideAlert(int32_t newCount, int32_t errors);
     void ApplyTaskbarSetting();
     // Writes the entry's letter to its options file.
@@ -255,9 +262,5 @@ private:
     HandOverPump FPump{FHandOvers, &ShowEscapedException};
     TaskbarHint *FTaskbar = nullptr;
     settings::Folder FSettings;  // the settings folder as start-up found it
-    // Thread id -> the on-disk name of the folder its mailbox was loaded from
-    // or created in (a hand-edited namemail may name another): no create
-    // takes over a live mailbox's folder.
-    std::map<uint32_t, std::string> FMailboxFolders;
     TForm1Dialogs FDialogs;
 };

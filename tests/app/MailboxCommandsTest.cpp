@@ -306,9 +306,11 @@ TEST_F(MailboxCommandsTest, CreateConvertsPortAndIntervalAsTyped)
     }
 }
 
-// The folder is made before the numbers are converted: it stays, empty, and
-// a later create of the same name uses it.
-TEST_F(MailboxCommandsTest, ANumberThatIsNoIntegerEndsTheCreateAfterItsFolder)
+// An interval that is not a whole number of minutes from 0 to 35791, however
+// it got into the field (a paste passes the key filter), is refused before
+// anything is made. The folder is made before the port is converted: it then
+// stays, empty, and a later create of the same name uses it.
+TEST_F(MailboxCommandsTest, ANumberThatIsNoIntegerEndsTheCreate)
 {
     MakeQuietMailbox("a");
     MakeQuietMailbox("b");
@@ -317,15 +319,20 @@ TEST_F(MailboxCommandsTest, ANumberThatIsNoIntegerEndsTheCreateAfterItsFolder)
         QString port;
         QString interval;
         QString refused;
+        bool folderMade;
     };
+    // The cases that leave the folder come last.
     const std::vector<Case> cases = {
-        {QStringLiteral("110 "), "5", QStringLiteral("110 ")},
-        {QStringLiteral("abc"), "5", QStringLiteral("abc")},
-        {QStringLiteral("110"), "35792", QStringLiteral("35792")},
-        {QStringLiteral("110"), "99999999999", QStringLiteral("99999999999")},
+        {QStringLiteral("110"), "35792", QStringLiteral("35792"), false},
+        {QStringLiteral("110"), "99999999999", QStringLiteral("99999999999"), false},
+        {QStringLiteral("110"), "-1", QStringLiteral("-1"), false},
+        {QStringLiteral("110"), "x-9", QStringLiteral("x-9"), false},
+        {QStringLiteral("abc"), "35792", QStringLiteral("35792"), false},
+        {QStringLiteral("110 "), "5", QStringLiteral("110 "), true},
+        {QStringLiteral("abc"), "5", QStringLiteral("abc"), true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.refused.toStdString());
+        SCOPED_TRACE(c.port.toStdString() + " " + c.interval.toStdString());
         ModalBoxWatcher watcher;
         DialogScript script;
         AnswerCreate(script, {.name = "box", .host = "h", .port = c.port, .user = "u",
@@ -337,8 +344,10 @@ TEST_F(MailboxCommandsTest, ANumberThatIsNoIntegerEndsTheCreateAfterItsFolder)
         ASSERT_EQ(watcher.Boxes().size(), 1u);
         EXPECT_EQ(watcher.Boxes()[0].text, NotAnInteger(c.refused));
         EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::Critical);
-        EXPECT_TRUE(IsFolder("velmo/box"));
-        EXPECT_TRUE(std::filesystem::is_empty(FDir.File("velmo/box")));
+        EXPECT_EQ(IsFolder("velmo/box"), c.folderMade);
+        if (c.folderMade) {
+            EXPECT_TRUE(std::filesystem::is_empty(FDir.File("velmo/box")));
+        }
         EXPECT_EQ(form->mailCount, 2);
         EXPECT_EQ(form->mailList.size(), 2u);
         EXPECT_EQ(form->StringGrid1->RowCount(), 3);
@@ -586,6 +595,10 @@ TEST_F(MailboxCommandsTest, ARefusedEditChangesNothing)
         {QStringLiteral("new"), port, "35792", NotAnInteger("35792"), QMessageBox::Critical},
         {QStringLiteral("box"), port, "35792", NotAnInteger("35792"), QMessageBox::Critical},
         {QStringLiteral("box"), port, "99999999999", NotAnInteger("99999999999"), QMessageBox::Critical},
+        // Pasted: the key filter never saw them.
+        {QStringLiteral("new"), port, "-1", NotAnInteger("-1"), QMessageBox::Critical},
+        {QStringLiteral("box"), port, "-35791", NotAnInteger("-35791"), QMessageBox::Critical},
+        {QStringLiteral("box"), port, "1e3", NotAnInteger("1e3"), QMessageBox::Critical},
     };
     const mailInfo info = form->mailList[0]->info;
     const CheckState state = form->mailList[0]->state;
@@ -739,41 +752,29 @@ TEST_F(MailboxCommandsTest, DeletingTheOnlyMailboxClearsItsRow)
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
-// A name from a hand-edited options file that cannot be a mailbox folder, or
-// one that is a link leading out of the settings folder: nothing is deleted
-// anywhere, the refusal is reported as a folder that stays, and the mailbox
-// leaves the table all the same.
-TEST_F(MailboxCommandsTest, DeleteNeverReachesOutsideTheSettingsFolder)
+// Delete removes the folder the mailbox lives in, whatever name a hand-edited
+// options file gives it: a name that cannot be a mailbox folder, a link that
+// leads out of the settings folder, or another live mailbox's folder are left
+// alone.
+TEST_F(MailboxCommandsTest, DeleteRemovesTheMailboxsOwnFolderWhateverItsName)
 {
-    struct Case {
-        std::string namemail;
-        QString message;
-    };
-    const std::vector<Case> cases = {
-        {"..", QStringLiteral("Не удален 123")},
-        {".", QStringLiteral("Не удален 123")},
-        {"", QStringLiteral("Не удален 123")},
-        {"../outside", QStringLiteral("Не удален 123")},
-        {"a/b", QStringLiteral("Не удален 123")},
-        // rmdir of a link: not a folder.
-        {"link", QStringLiteral("Не удален 3")},
-    };
     MakeFolder("outside");
     FDir.Write("outside/keep.txt", "keep");
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.namemail);
-        MakeMailbox("box", "[user]\r\nnamemail=" + c.namemail + "\r\n");
+    for (const std::string namemail : {"..", ".", "", "../outside", "a/b", "link", "other"}) {
+        SCOPED_TRACE(namemail);
+        MakeMailbox("box", "[user]\r\nnamemail=" + namemail + "\r\n");
+        MakeMailbox("other", "[user]\r\nnamemail=x\r\n");
         std::filesystem::create_directory_symlink(FDir.File("outside"), FDir.File("velmo/link"));
-        const auto tree = Tree();
+        auto tree = Tree();
         auto form = OpenWindow();
-        ASSERT_EQ(form->mailCount, 1);
-        ASSERT_TRUE(WaitUntilWaiting(c.namemail));
-        EXPECT_EQ(DeleteRow(*form, 1, QString::fromStdString(c.namemail) + QStringLiteral("?"), &TFrmConfirm::Button1),
-                  std::vector<QString>{c.message});
+        ASSERT_EQ(form->mailCount, 2);
+        ASSERT_TRUE(WaitUntilWaiting(namemail));
+        EXPECT_EQ(DeleteRow(*form, 1, QString::fromStdString(namemail) + QStringLiteral("?"), &TFrmConfirm::Button1),
+                  std::vector<QString>{QStringLiteral("Удален")});
+        tree.erase("velmo/box");
+        tree.erase("velmo/box/options.velmo");
         EXPECT_EQ(Tree(), tree);
-        EXPECT_EQ(form->mailCount, 0);
-        EXPECT_EQ(form->StringGrid1->RowCount(), 2);
-        EXPECT_EQ(RowCells(*form->StringGrid1, 1), std::vector<std::string>(5));
+        EXPECT_EQ(Column(*form->StringGrid1, 0), std::vector<std::string>{"x"});
         form.reset();
         ASSERT_TRUE(PollUntil([] { return MailThread::LiveCount() == 0; }));
         std::filesystem::remove_all(FDir.File("velmo"));
@@ -816,3 +817,189 @@ TEST_F(MailboxCommandsTest, DeletingAMailboxDuringItsCheckLetsNothingOfItReachTh
 }
 
 }  // namespace
+
+// --- Where a mailbox lives.
+
+// The options file gives its name back trimmed at the next start: the name
+// is trimmed from the start, for the folder, the file, the table and the
+// comparison with the other names, so the mailbox is the same one after a
+// restart.
+TEST_F(MailboxCommandsTest, ANameWithBlankEdgesIsTakenTrimmedAndWorksAfterARestart)
+{
+    auto form = OpenWindow();
+    const QString port = QString::number(FLetters.Port());
+    {
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        AnswerCreate(script, {.name = QStringLiteral(" sp\t"), .host = "127.0.0.1", .port = port,
+                              .user = "user", .password = "secret", .interval = "10"});
+        Run(form->ItemCreateNewMail);
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(watcher.Boxes().empty());
+    }
+    EXPECT_EQ(FDir.Read("velmo/sp/options.velmo"), ServerOptions("sp", FLetters.Port(), "0"));
+    EXPECT_EQ(Column(*form->StringGrid1, 0), std::vector<std::string>{"sp"});
+    EXPECT_EQ(form->mailList.at(0)->info.namemail, "sp");
+
+    // The same name without the blanks is taken; a rename to it with other
+    // blanks is no rename.
+    {
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        script
+            .Then(FrmOption,
+                  [this] {
+                      Type(FrmOption, {.name = "sp", .host = "h", .port = "110", .user = "u",
+                                       .password = "pw 1", .interval = "5"});
+                      FrmOption.Button1->click();
+                  })
+            .Then(FrmOption, [this] { FrmOption.Button2->click(); });
+        Run(form->ItemCreateNewMail);
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{QStringLiteral("Ящик с таким именем уже существует!")});
+    }
+    ASSERT_TRUE(WaitUntilWaiting("sp"));
+    EXPECT_TRUE(EditRow(*form, 1, [this] {
+                    Type(FrmOption, {.name = QStringLiteral("sp ")});
+                    FrmOption.Button1->click();
+                }).empty());
+    EXPECT_EQ(FDir.Read("velmo/sp/options.velmo"), ServerOptions("sp", FLetters.Port(), "0"));
+
+    // After a restart, marking, renaming and deleting all find the folder.
+    form.reset();
+    ASSERT_TRUE(PollUntil([] { return MailThread::LiveCount() == 0; }));
+    form = OpenWindow();
+    ASSERT_EQ(Column(*form->StringGrid1, 0), std::vector<std::string>{"sp"});
+    ASSERT_TRUE(WaitUntilWaiting("sp"));
+    {
+        ModalBoxWatcher watcher;
+        form->StringGrid1->SetRow(1);
+        Run(form->ItemReadLetter);
+        EXPECT_TRUE(watcher.Boxes().empty());
+    }
+    EXPECT_EQ(FDir.Read("velmo/sp/options.velmo"), ServerOptions("sp", FLetters.Port(), "a7"));
+    EXPECT_TRUE(EditRow(*form, 1, [this] {
+                    Type(FrmOption, {.name = QStringLiteral("  renamed ")});
+                    FrmOption.Button1->click();
+                }).empty());
+    EXPECT_FALSE(IsFolder("velmo/sp"));
+    EXPECT_EQ(FDir.Read("velmo/renamed/options.velmo"), ServerOptions("renamed", FLetters.Port(), "a7"));
+    EXPECT_EQ(Column(*form->StringGrid1, 0), std::vector<std::string>{"renamed"});
+    EXPECT_EQ(DeleteRow(*form, 1, QStringLiteral("renamed?"), &TFrmConfirm::Button1),
+              std::vector<QString>{QStringLiteral("Удален")});
+    EXPECT_FALSE(IsFolder("velmo/renamed"));
+}
+
+// Two rows "a", the second living in folder "x" (its options file names "a",
+// as a hand edit or a rename cut short by a kill leaves it): every command on
+// the second row writes, moves and deletes folder "x" only.
+TEST_F(MailboxCommandsTest, EveryCommandUsesTheFolderTheMailboxLivesIn)
+{
+    MakeServerMailbox("a", FLetters.Port(), "a4");
+    MakeMailbox("x", ServerOptions("a", FLetters.Port(), "a4"));
+    auto form = OpenWindow();
+    ASSERT_EQ(Column(*form->StringGrid1, 0), (std::vector<std::string>{"a", "a"}));
+    const std::string first = FDir.Read("velmo/a/options.velmo");
+    ASSERT_TRUE(WaitUntilWaiting("a"));  // the second row's thread, made last
+
+    EXPECT_TRUE(EditRow(*form, 2, [this] {
+                    Type(FrmOption, {.password = "changed"});
+                    FrmOption.Button1->click();
+                }).empty());
+    mailInfo expected = TestMailbox(FLetters.Port());
+    expected.namemail = "a";
+    expected.letter = "a4";
+    expected.password = "changed";
+    EXPECT_EQ(FDir.Read("velmo/x/options.velmo"), OptionsFileText(expected));
+
+    {
+        ModalBoxWatcher watcher;
+        form->StringGrid1->SetRow(2);
+        Run(form->ItemReadLetter);
+        EXPECT_TRUE(watcher.Boxes().empty());
+    }
+    expected.letter = "a7";
+    EXPECT_EQ(FDir.Read("velmo/x/options.velmo"), OptionsFileText(expected));
+
+    // A rename to the folder's own name moves nothing.
+    EXPECT_TRUE(EditRow(*form, 2, [this] {
+                    Type(FrmOption, {.name = "x"});
+                    FrmOption.Button1->click();
+                }).empty());
+    expected.namemail = "x";
+    EXPECT_EQ(FDir.Read("velmo/x/options.velmo"), OptionsFileText(expected));
+    EXPECT_EQ(Column(*form->StringGrid1, 0), (std::vector<std::string>{"a", "x"}));
+
+    EXPECT_EQ(FDir.Read("velmo/a/options.velmo"), first);
+    EXPECT_EQ(DeleteRow(*form, 2, QStringLiteral("x?"), &TFrmConfirm::Button1),
+              std::vector<QString>{QStringLiteral("Удален")});
+    EXPECT_FALSE(IsFolder("velmo/x"));
+    EXPECT_EQ(FDir.Read("velmo/a/options.velmo"), first);
+    EXPECT_EQ(Column(*form->StringGrid1, 0), std::vector<std::string>{"a"});
+}
+
+// A rename moves the folder the mailbox lives in, and the commands after it
+// follow the mailbox to its new folder.
+TEST_F(MailboxCommandsTest, AfterARenameTheCommandsFindTheNewFolder)
+{
+    MakeMailbox("x", ServerOptions("a", FLetters.Port(), "a4"));
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitUntilWaiting("a"));
+    EXPECT_TRUE(EditRow(*form, 1, [this] {
+                    Type(FrmOption, {.name = "b"});
+                    FrmOption.Button1->click();
+                }).empty());
+    EXPECT_FALSE(IsFolder("velmo/x"));
+    EXPECT_EQ(FDir.Read("velmo/b/options.velmo"), ServerOptions("b", FLetters.Port(), "a4"));
+
+    {
+        ModalBoxWatcher watcher;
+        form->StringGrid1->SetRow(1);
+        Run(form->ItemReadLetter);
+        EXPECT_TRUE(watcher.Boxes().empty());
+    }
+    EXPECT_EQ(FDir.Read("velmo/b/options.velmo"), ServerOptions("b", FLetters.Port(), "a7"));
+    EXPECT_TRUE(EditRow(*form, 1, [this] {
+                    Type(FrmOption, {.name = "c"});
+                    FrmOption.Button1->click();
+                }).empty());
+    EXPECT_FALSE(IsFolder("velmo/b"));
+    EXPECT_EQ(FDir.Read("velmo/c/options.velmo"), ServerOptions("c", FLetters.Port(), "a7"));
+    EXPECT_EQ(DeleteRow(*form, 1, QStringLiteral("c?"), &TFrmConfirm::Button1),
+              std::vector<QString>{QStringLiteral("Удален")});
+    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"velmo", "<folder>"}}));
+}
+
+// Only a real folder is used again: a file, or a link (to a folder or to
+// nothing), of the new mailbox's name stays as it was and nothing is created.
+TEST_F(MailboxCommandsTest, CreateRefusesAFileOrALinkInPlaceOfItsFolder)
+{
+    MakeFolder("velmo");
+    MakeFolder("elsewhere");
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"file", [this] { FDir.Write("velmo/box", "mine"); }},
+        {"link to a folder",
+         [this] { std::filesystem::create_directory_symlink(FDir.File("elsewhere"), FDir.File("velmo/box")); }},
+        {"dangling link",
+         [this] { std::filesystem::create_symlink(FDir.File("nowhere"), FDir.File("velmo/box")); }},
+    };
+    auto form = OpenWindow();
+    for (const auto &[name, makeBox] : cases) {
+        SCOPED_TRACE(name);
+        makeBox();
+        const auto before = Tree();
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        AnswerCreate(script, {.name = "box", .host = "h", .port = "110", .user = "u", .password = "pw 1",
+                              .interval = "5"});
+
+        Run(form->ItemCreateNewMail);
+
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{kCreateFailed});
+        EXPECT_EQ(Tree(), before);
+        EXPECT_FALSE(std::filesystem::exists(FDir.File("nowhere")));
+        EXPECT_EQ(form->mailCount, 0);
+        std::filesystem::remove(FDir.File("velmo/box"));
+    }
+}

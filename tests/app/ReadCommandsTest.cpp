@@ -32,13 +32,14 @@ protected:
     {
         return IniFile(FDir.File("velmo/" + name + "/options.velmo")).ReadString("user", "letter", "");
     }
-    // A window whose one mailbox, named "named" in its options file, lives in
-    // the folder "folder": its options file cannot be found by its name. Its
-    // check finds three new letters.
-    std::unique_ptr<TForm1> OpenMisnamedMailbox()
+    // A window whose one mailbox, named "named", lives in the folder
+    // "folder" and has an options file its owner may not write: every write
+    // to it is refused. Its check finds three new letters.
+    std::unique_ptr<TForm1> OpenReadOnlyMailbox()
     {
         MakeMailbox("folder", "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(FThreeLetters.Port())
                                   + "\r\nletter=a4\r\nnamemail=named\r\n");
+        std::filesystem::permissions(FDir.File("velmo/folder/options.velmo"), std::filesystem::perms::owner_read);
         return OpenWindow();
     }
     // Whether any pixel of row `row`'s name cell has this colour.
@@ -182,11 +183,10 @@ TEST_F(ReadCommandsTest, WithoutMailboxesTheCommandsDoNothing)
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), "");
 }
 
-// The options file is found by the mailbox's name; a folder named otherwise
-// leaves nowhere to write, and the write error reaches the caller.
+// A refused write of the letter ends the command, and its error reaches the caller.
 TEST_F(ReadCommandsTest, ARefusedWriteEndsTheCommandWithItsError)
 {
-    auto form = OpenMisnamedMailbox();
+    auto form = OpenReadOnlyMailbox();
     ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 3"); }));
     ASSERT_TRUE(WaitUntilWaiting("named"));
 
@@ -195,21 +195,20 @@ TEST_F(ReadCommandsTest, ARefusedWriteEndsTheCommandWithItsError)
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error &error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Unable to write to " + FDir.File("velmo/named/options.velmo"));
+                  "Unable to write to " + FDir.File("velmo/folder/options.velmo"));
     }
     // What was changed in memory stays; the recount did not happen.
     EXPECT_EQ(form->mailList[0]->info.letter, "a7");
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), "0");
     EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 3"));
     EXPECT_EQ(StoredLetter("folder"), "a4");
-    EXPECT_FALSE(IsFolder("velmo/named"));
 }
 
 // Reached through its menu item, the same refusal shows in the error box and
 // goes no further: the window answers the next command as before.
 TEST_F(ReadCommandsTest, AnErrorInAMenuCommandIsShownAndTheWindowGoesOn)
 {
-    auto form = OpenMisnamedMailbox();
+    auto form = OpenReadOnlyMailbox();
     ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 3"); }));
     ASSERT_TRUE(WaitUntilWaiting("named"));
     form->StringGrid1->SetRow(1);
@@ -219,7 +218,7 @@ TEST_F(ReadCommandsTest, AnErrorInAMenuCommandIsShownAndTheWindowGoesOn)
     form->N12->trigger();
 
     const QString refusal = QStringLiteral("Unable to write to ")
-        + QString::fromStdString(FDir.File("velmo/named/options.velmo"));
+        + QString::fromStdString(FDir.File("velmo/folder/options.velmo"));
     ASSERT_EQ(watcher.Boxes().size(), 2u);
     for (const ModalBoxWatcher::Box &box : watcher.Boxes()) {
         EXPECT_EQ(box.text, refusal);
@@ -252,27 +251,28 @@ TEST_F(ReadCommandsTest, AMultiLineUniqueIdReplyWritesOnlyItsFirstLine)
     EXPECT_EQ(form->mailList[0]->info.letter, "z");
 }
 
-// A name read from a hand-edited options file that cannot be a folder inside
-// the settings folder leads no write anywhere: the write is refused.
-TEST_F(ReadCommandsTest, ANameThatLeavesTheSettingsFolderIsNeverWrittenThrough)
+// A mailbox's letter goes to the options file in its own folder, whatever
+// name a hand-edited file gives it: a name that is no folder inside the
+// settings folder, or another mailbox's folder, leads the write nowhere else.
+TEST_F(ReadCommandsTest, MarkAsReadWritesIntoTheMailboxsOwnFolderWhateverItsName)
 {
-    for (const std::string name : {"..", ".", "", "../velmo", "a/b"}) {
+    for (const std::string name : {"..", ".", "", "../velmo", "a/b", "other"}) {
         SCOPED_TRACE(name);
         MakeMailbox("box", "[user]\r\nnamemail=" + name + "\r\n");
-        const std::string before = FDir.Read("velmo/box/options.velmo");
+        MakeMailbox("other", "[user]\r\nnamemail=x\r\n");
         ModalBoxWatcher watcher;
         {
             auto form = OpenWindow();
-            ASSERT_EQ(form->mailCount, 1);
+            ASSERT_EQ(form->mailCount, 2);
             ASSERT_TRUE(WaitUntilWaiting(name));
             form->StringGrid1->SetRow(1);
             form->PopReadLetter->trigger();
         }
-        ASSERT_EQ(watcher.Boxes().size(), 1u);
-        EXPECT_TRUE(watcher.Boxes()[0].text.startsWith(QStringLiteral("Unable to write to ")));
+        EXPECT_TRUE(watcher.Boxes().empty());
+        EXPECT_EQ(FDir.Read("velmo/box/options.velmo"), "[user]\r\nnamemail=" + name + "\r\nletter=0\r\n");
+        EXPECT_EQ(FDir.Read("velmo/other/options.velmo"), "[user]\r\nnamemail=x\r\n");
         EXPECT_FALSE(std::filesystem::exists(FDir.File("options.velmo")));
         EXPECT_FALSE(std::filesystem::exists(FDir.File("velmo/options.velmo")));
-        EXPECT_EQ(FDir.Read("velmo/box/options.velmo"), before);
         std::vector<std::string> entries;
         for (const auto &entry : std::filesystem::directory_iterator(FDir.Path()))
             entries.push_back(entry.path().filename().string());

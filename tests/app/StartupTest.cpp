@@ -4,6 +4,8 @@
 #include "app/Interval.h"
 #include "app/StringGrid.h"
 #include "app/UnitVelmo.h"
+#include "app/WindowLayout.h"
+#include "check/StatusText.h"
 #include "check/UnitMailThread.h"
 #include "platform/CodePage.h"
 #include "platform/qt/Text.h"
@@ -245,7 +247,13 @@ TEST_F(StartupTest, OnlyVelmoAndVelmoCapitalisedCountAsTheSettingsFolder)
     EXPECT_TRUE(form.hideTaskbarButton);
     ASSERT_EQ(Names(form), std::vector<std::string>{"box"});
     form.StringGrid1->SetRow(1);
-    ASSERT_TRUE(WaitUntil([&] { return form.mailList[0]->thread->MarkRead(); }));
+    // A mark as read is refused while a check runs, and the first check may
+    // not have begun yet: wait until it has handed over its result and the
+    // thread takes a mark (the next check is ten minutes away).
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string status = form.StringGrid1->Cells(kStatusColumn, 1);
+        return !status.empty() && status != statustext::Checking() && form.mailList[0]->thread->MarkRead();
+    }));
     form.PopReadLetter->trigger();
     EXPECT_EQ(FDir.Read("Velmo/box/options.velmo"), Options("namemail=box\r\nletter=0\r\n"));
     EXPECT_TRUE(watcher.Boxes().empty());

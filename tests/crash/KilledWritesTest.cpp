@@ -5,26 +5,18 @@
 #include "app/UnitVelmo.h"
 #include "check/UnitMailThread.h"
 #include "tests/app/CurrentDirectory.h"
+#include "tests/crash/RandomKills.h"
 #include "tests/crash/SettingsSets.h"
-#include "tests/crash/SharedCounter.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ManualStepWaiter.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -35,14 +27,6 @@ constexpr int kDefaultRounds = 40;
 // The kill comes after the driver has finished a random number of commands
 // (one turn is 2 * kMailboxCount + 1 of them), a random time into the next.
 constexpr int kMaxCommandsBeforeKill = 3 * (2 * sets::kMailboxCount + 1);
-constexpr int kMaxKillDelayMicroseconds = 20000;
-
-// A number from the environment (to repeat a run), else the fallback.
-uint32_t FromEnvironment(const char *name, uint32_t fallback)
-{
-    const char *text = std::getenv(name);
-    return text && *text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
-}
 
 // Which set a file holds: its index in kSets, or nullopt when it holds
 // neither exactly, byte for byte.
@@ -146,34 +130,14 @@ protected:
 
 TEST_F(KilledWritesTest, EveryFileHoldsTheOldOrTheNewValuesAndTheNextStartLoadsThem)
 {
-    const uint32_t seed = FromEnvironment("VELMO_CRASH_SEED", std::random_device()());
-    const int rounds = static_cast<int>(FromEnvironment("VELMO_CRASH_ROUNDS", kDefaultRounds));
-    std::cout << "seed " << seed << ", " << rounds
-              << " rounds (VELMO_CRASH_SEED and VELMO_CRASH_ROUNDS repeat them)" << std::endl;
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> commands(1, kMaxCommandsBeforeKill);
-    std::uniform_int_distribution<int> delay(0, kMaxKillDelayMicroseconds);
-
-    const std::string counterFile = FDir.File("progress");
-    SharedCounter progress(counterFile);
+    RandomKills kills(kDefaultRounds, kMaxCommandsBeforeKill);
     int leftOver = 0;          // rounds whose kill left a temp file behind
     int changed = 0;           // files found holding set B
     uint64_t commandsRun = 0;  // commands the drivers finished
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round) + " of seed " + std::to_string(seed));
-        progress.Reset();
-        ChildProcess driver({VELMO_CRASH_DRIVER, counterFile},
-                            Launch{FDir.Path(), {{"QT_QPA_PLATFORM", "offscreen"}}});
-        const uint64_t target = static_cast<uint64_t>(commands(random));
-        ASSERT_TRUE(PollUntil([&] { return progress.Value() >= target || !driver.Running(); }))
-            << "the driver finished " << progress.Value() << " commands of " << target;
-        ASSERT_TRUE(driver.Running()) << "the driver ended by itself, status " << driver.Kill();
-        // Not a wait for anything: the moment of the kill, somewhere in the
-        // command under way.
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        const int status = driver.Kill();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-        commandsRun += progress.Value();
+    for (int round = 0; round < kills.Rounds(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + " of seed " + std::to_string(kills.Seed()));
+        commandsRun += kills.RunAndKill(FDir.Path(), {});
+        ASSERT_FALSE(HasFailure());
 
         const std::vector<int> held = SetsHeld();
         ASSERT_FALSE(HasFailure());
@@ -188,7 +152,7 @@ TEST_F(KilledWritesTest, EveryFileHoldsTheOldOrTheNewValuesAndTheNextStartLoadsT
     }
     std::cout << commandsRun << " commands finished in all; " << leftOver
               << " kills left a temp file for the next start; " << changed << " of "
-              << rounds * (sets::kMailboxCount + 1) << " files found holding set B" << std::endl;
+              << kills.Rounds() * (sets::kMailboxCount + 1) << " files found holding set B" << std::endl;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// The process the crash test kills. It runs the main window over the settings
+// The process the crash tests kill. It runs the main window over the settings
 // folder of its current directory and gives it, without end, by turns the
 // values of the two sets through every command that writes settings: edit
 // (all fields but the name) and mark as read on each mailbox, then the
-// program settings. Each finished command adds one to the counter mapped
-// from the file named by the only argument. A failure ends the process with
-// a message and status 2; it never goes on quietly.
+// program settings. With the second argument "rename" it renames its one
+// mailbox instead, between kRenameNames by turns. Each finished command adds
+// one to the counter mapped from the file named by the first argument. A
+// failure, a message box included, ends the process with a message and status
+// 2; it never goes on quietly.
 
 #include "app/StringGrid.h"
 #include "app/UnitVelmo.h"
@@ -13,6 +15,7 @@
 #include "dialogs/UnitGlobOpt.h"
 #include "dialogs/UnitOptMail.h"
 #include "tests/app/DialogScript.h"
+#include "tests/app/ModalBoxWatcher.h"
 #include "tests/crash/SettingsSets.h"
 #include "tests/crash/SharedCounter.h"
 #include "tests/support/ManualStepWaiter.h"
@@ -25,6 +28,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -54,6 +59,22 @@ void Edit(TForm1 &form, TFrmOption &dialog, int row, const crashsets::MailboxVal
         Fail("the settings dialog did not open");
 }
 
+void Rename(TForm1 &form, TFrmOption &dialog, const std::string &name)
+{
+    const ModalBoxWatcher boxes;
+    DialogScript script;
+    script.Then(dialog, [&] {
+        dialog.Edit7->setText(QString::fromUtf8(name));
+        dialog.Button1->click();
+    });
+    form.StringGrid1->SetRow(1);
+    form.ItemOptionMailClick();
+    if (!script.Done())
+        Fail("the settings dialog did not open");
+    if (!boxes.Boxes().empty())
+        Fail(boxes.Boxes().front().text.toUtf8().constData());
+}
+
 void MarkRead(TForm1 &form, int row)
 {
     form.StringGrid1->SetRow(row);
@@ -77,8 +98,9 @@ void ProgramSettings(TForm1 &form, TFrmGlobOpt &dialog, const crashsets::Program
 
 int main(int argc, char **argv)
 {
-    if (argc != 2)
-        Fail("usage: velmo_crash_driver <counter file>");
+    const bool renames = argc == 3 && std::string_view(argv[2]) == "rename";
+    if (argc != 2 && !renames)
+        Fail("usage: velmo_crash_driver <counter file> [rename]");
     SharedCounter progress(argv[1]);
     QApplication app(argc, argv);
 
@@ -95,10 +117,20 @@ int main(int argc, char **argv)
     TFrmGlobOpt frmGlobOpt;
     TFrmConfirm frmConfirm;
     form.SetDialogs({&frmOption, &frmAbout, &frmGlobOpt, &frmConfirm});
-    if (form.mailCount != crashsets::kMailboxCount)
-        Fail("not every mailbox loaded");
 
     try {
+        if (renames) {
+            if (form.mailCount != 1)
+                Fail("not one mailbox to rename");
+            for (;;) {
+                const std::string &name = form.mailList[0]->info.namemail;
+                Rename(form, frmOption, name == crashsets::kRenameNames[0] ? crashsets::kRenameNames[1]
+                                                                           : crashsets::kRenameNames[0]);
+                progress.Add();
+            }
+        }
+        if (form.mailCount != crashsets::kMailboxCount)
+            Fail("not every mailbox loaded");
         // The files start with set A, so the first turn writes set B.
         for (int turn = 1;; ++turn) {
             const crashsets::ValueSet &set = crashsets::kSets[turn % 2];

@@ -38,6 +38,9 @@ inline constexpr ValueSet kSets[2] = {
     {'B', {"127.0.0.2", 2, "userB", "secret B", 9}, {true, false}},
 };
 
+// The two names the renaming driver gives its one mailbox by turns.
+inline constexpr const char *kRenameNames[2] = {"first", "second"};
+
 // "box1" to "box<kMailboxCount>": a mailbox's name and its folder's.
 std::string MailboxName(int index);
 

@@ -246,6 +246,13 @@ TEST_F(OptionDialogTest, IntervalFieldTakesOnlyDigitsAndBackspaceFromTheKeyboard
     EXPECT_EQ(dialog.Edit2->text(), QStringLiteral("a-1"));
 }
 
+TEST_F(OptionDialogTest, IntervalFieldTakesEveryDigitAndNeitherNeighbourOfTheDigits)
+{
+    // "/" and ":" stand right before "0" and right after "9" in the code table.
+    QTest::keyClicks(dialog.Edit5, QStringLiteral("/0123456789:"));
+    EXPECT_EQ(dialog.Edit5->text(), QStringLiteral("0123456789"));
+}
+
 TEST_F(OptionDialogTest, EscapeDoesNothingAndEnterSaves)
 {
     Fill(QStringLiteral("Box"));
