@@ -9,8 +9,10 @@
 #                                    row (every letter read) and a red row (the
 #                                    server refuses the password); the tray icon
 #                                    blinks at once. Every mailbox is checked once
-#                                    a minute. Closing the program (or Ctrl+C here)
-#                                    stops the server and removes the scratch folder.
+#                                    a minute. It prints the server's accounts, for
+#                                    mailboxes of your own. Closing the program (or
+#                                    Ctrl+C here) stops the server and removes the
+#                                    scratch folder.
 #   bash tools/demo.sh deliver [N]   while the demo runs: drops N new letters
 #                                    (default 1) into the green mailbox's account;
 #                                    the program sees them at its next check.
@@ -21,13 +23,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 fixture="$root/tools/dovecot_fixture.py"
 program="$root/build/app/velmo"
 
-# Where a running demo leaves the path of its scratch folder, for "deliver".
-pointer="${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/velmo-demo-$(id -u).path"
-
 # The three accounts: server user, server password, the password the mailbox
-# settings hold, letters at start, and the mailbox name (UTF-8 here; the
-# options file holds it in Windows-1251).
+# settings hold (the refused one's is wrong), letters at start, and the mailbox
+# name (UTF-8 here; the options file holds it in Windows-1251).
 new_user=anna read_user=boris refused_user=vera
+new_password=anna-secret read_password=boris-secret refused_password=vera-secret
+wrong_password=wrong-password
 # The folders load in the byte order of their names, and the first row starts
 # as the current (selected) one: the refused mailbox comes first, so that the
 # green and the black row show their own colours from the start.
@@ -38,14 +39,41 @@ interval_minutes=1
 say() { printf 'demo: %s\n' "$*"; }
 die() { printf 'demo: %s\n' "$*" >&2; exit 1; }
 
-# The file the program's single-instance lock lives in (as the program picks it).
-lock_file() {
+# The caller's runtime folder if the program would keep its lock there (an
+# absolute path to a folder it may write in), else nothing.
+runtime_folder() {
   local runtime="${XDG_RUNTIME_DIR:-}"
   if [[ "$runtime" == /* && -d "$runtime" && -w "$runtime" && -x "$runtime" ]]; then
+    echo "$runtime"
+  fi
+}
+
+temp_folder() {
+  echo "${TMPDIR:-${TMP:-${TEMP:-${TEMPDIR:-/tmp}}}}"
+}
+
+# The file the single-instance lock of a program started by this user lives in
+# (as the program picks it, from the caller's environment).
+lock_file() {
+  local runtime
+  runtime="$(runtime_folder)"
+  if [ -n "$runtime" ]; then
     echo "$runtime/MYPROGRAM_CHECKEXIST.lock"
   else
-    echo "${TMPDIR:-${TMP:-${TEMP:-${TEMPDIR:-/tmp}}}}/MYPROGRAM_CHECKEXIST-$(id -u).lock"
+    echo "$(temp_folder)/MYPROGRAM_CHECKEXIST-$(id -u).lock"
   fi
+}
+
+# Where a running demo leaves the path of its scratch folder, for "deliver".
+pointer="$(runtime_folder)"
+pointer="${pointer:-$(temp_folder)}/velmo-demo-$(id -u).path"
+
+# True when the caller's runtime folder is one Qt takes without a warning: the
+# user's own, with mode 0700.
+runtime_fits_qt() {
+  local runtime="${XDG_RUNTIME_DIR:-}"
+  [[ "$runtime" == /* && -d "$runtime" && -O "$runtime" && -w "$runtime" && -x "$runtime" ]] &&
+    [ "$(stat -c %a "$runtime")" = 700 ]
 }
 
 program_runs() {
@@ -93,9 +121,13 @@ write_mailbox() {
   chmod 600 "$settings/$name/options.velmo"
 }
 
-work="" program_pid="" server_started=false
+work="" program_pid="" server_started=false held_lock=""
 cleanup() {
-  trap - EXIT INT TERM HUP
+  # Deaf to further signals until all is stopped: an impatient second Ctrl+C,
+  # or timeout(1), which signals the command and then its whole group, would
+  # otherwise end the script midway and leave the server running.
+  trap - EXIT
+  trap '' INT TERM HUP
   if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
     kill "$program_pid" 2>/dev/null || true
     wait "$program_pid" 2>/dev/null || true
@@ -108,6 +140,18 @@ cleanup() {
     rm -rf "$work"
   fi
   say "stopped: the program and the POP3 server have ended, the scratch folder is gone."
+}
+
+# Holds the lock a copy of the program started by this user would take, until
+# the demo ends; fails at once when another copy holds it. The program inherits
+# the descriptor, so the lock stays held while it runs even if this script is
+# killed.
+hold_lock() {
+  local lock
+  lock="$(lock_file)"
+  [ -e "$lock" ] || (umask 077 && : >>"$lock")
+  exec {held_lock}<"$lock"
+  flock -n "$held_lock"
 }
 
 run_demo() {
@@ -123,11 +167,14 @@ terminal inside a desktop session.
 EOF
     exit 1
   fi
+  local already_runs
+  already_runs="Velmo already runs for this user (its lock $(lock_file) is held): only one copy may run at a time. Close it first, then start the demo again."
   if program_runs; then
-    die "Velmo already runs for this user (its lock $(lock_file) is held): only one copy may run at a time. Close it first, then start the demo again."
+    die "$already_runs"
   fi
 
   bash "$root/tools/install-deps.sh"
+  say "building the program (the first build takes a few minutes)…"
   cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
   cmake --build "$root/build" --target velmo
 
@@ -135,7 +182,7 @@ EOF
   trap 'exit 130' INT
   trap 'exit 143' TERM
   trap 'exit 129' HUP
-  work="$(mktemp -d "${TMPDIR:-/tmp}/velmo-demo.XXXXXX")"
+  work="$(mktemp -d "$(temp_folder)/velmo-demo.XXXXXX")"
   # Run as root, the server's mail processes run as "nobody" and must reach
   # their folders below this one.
   chmod 755 "$work"
@@ -144,21 +191,38 @@ EOF
   local port
   port="$(python3 "$fixture" start "$work/server")"
   server_started=true
-  python3 "$fixture" add-user "$work/server" "$new_user" anna-secret >/dev/null
-  python3 "$fixture" add-user "$work/server" "$read_user" boris-secret >/dev/null
-  python3 "$fixture" add-user "$work/server" "$refused_user" vera-secret >/dev/null
+  python3 "$fixture" add-user "$work/server" "$new_user" "$new_password" >/dev/null
+  python3 "$fixture" add-user "$work/server" "$read_user" "$read_password" >/dev/null
+  python3 "$fixture" add-user "$work/server" "$refused_user" "$refused_password" >/dev/null
   python3 "$fixture" deliver "$work/server" "$new_user" "$new_letters" >/dev/null
   python3 "$fixture" deliver "$work/server" "$read_user" "$read_letters" >/dev/null
 
   local settings="$work/desk/velmo"
   mkdir "$settings"
-  write_mailbox "$settings" "$new_name" "$port" "$new_user" anna-secret 0
-  write_mailbox "$settings" "$read_name" "$port" "$read_user" boris-secret \
-    "$(newest_uid "$port" "$read_user" boris-secret)"
-  write_mailbox "$settings" "$refused_name" "$port" "$refused_user" wrong-password 0
+  write_mailbox "$settings" "$new_name" "$port" "$new_user" "$new_password" 0
+  write_mailbox "$settings" "$read_name" "$port" "$read_user" "$read_password" \
+    "$(newest_uid "$port" "$read_user" "$read_password")"
+  write_mailbox "$settings" "$refused_name" "$port" "$refused_user" "$wrong_password" 0
   # The icon blinks for new letters only, not for the refused mailbox, so the
   # blinking stops once the new letters are marked as read.
   printf '[interface]\r\ntaskbar=0\r\niconerror=0\r\n' >"$settings/globaloptions.velmo"
+
+  # Qt warns on start unless the caller has a runtime folder it takes; then
+  # the program gets a private one here. Its lock then lies where no other copy
+  # looks, so the demo holds the caller's lock in its stead: a second demo and
+  # a copy started by hand see that one copy runs, and "deliver" finds the
+  # pointer, which stays in the caller's folders. Either way the lock is asked
+  # again, since another copy may have started during the build.
+  local program_env=()
+  if runtime_fits_qt; then
+    if program_runs; then
+      die "$already_runs"
+    fi
+  else
+    mkdir -m 700 "$work/runtime"
+    program_env=(XDG_RUNTIME_DIR="$work/runtime")
+    hold_lock || die "$already_runs"
+  fi
   echo "$work" >"$pointer"
 
   cat <<EOF
@@ -171,9 +235,15 @@ demo: Mark "$new_name" as read (right-click its row: "Пометить как п
 demo: the row turns black and the icon stops blinking. Then, in another terminal,
 demo:     bash tools/demo.sh deliver 2
 demo: and at the next check the row is green again and the icon blinks.
+demo: To add a mailbox of your own ("Ящик" → "Создать новый..."), use
+demo:   Сервер POP3: 127.0.0.1   Порт: $port
+demo:   Пользователь: $new_user    Пароль: $new_password    (the letters of "$new_name")
+demo:   Пользователь: $read_user   Пароль: $read_password   (the letters of "$read_name")
+demo:   Пользователь: $refused_user    Пароль: $refused_password    (an empty maildrop)
+demo: "$refused_name" is refused: its settings hold the password $wrong_password.
 demo: Close the program window (or press Ctrl+C here) to end the demo.
 EOF
-  (cd "$work/desk" && exec "$program") &
+  (cd "$work/desk" && exec env "${program_env[@]}" "$program") &
   program_pid=$!
   local status=0
   wait "$program_pid" || status=$?

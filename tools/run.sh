@@ -4,6 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
+echo "run: building the program (the first build takes a few minutes)…"
 cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-cmake --build "$root/build"
+cmake --build "$root/build" --target velmo
 exec "$root/build/app/velmo"
