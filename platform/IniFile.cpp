@@ -271,6 +271,9 @@ std::string NameOf(const std::string &path)
 // (with a fallback for file systems without O_TMPFILE) and close no gap.
 constexpr std::string_view kTempInfix = ".tmp";
 constexpr size_t kTempDigits = 9;
+constexpr uint32_t kLargestTempNumber = 999'999'999;  // the largest of kTempDigits digits
+// Names taken by others are passed over; this many in a row end the write.
+constexpr int kTempNameAttempts = 16;
 
 std::string TempFileName(const std::string &path, uint32_t number)
 {
@@ -289,13 +292,26 @@ bool IsTempFileName(std::string_view name, std::string_view fileName)
     return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The number of a temp file's name. Each thread seeds a generator of its own
+// once from the system's entropy instead of opening the random device for
+// every write. The name needs no secret: the file is created only where
+// nothing stands (O_EXCL, which follows no link), and a name that is taken,
+// by chance or by anyone, is passed over for the next.
+uint32_t TempFileNumber()
+{
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device entropy;
+        std::seed_seq seed{entropy(), entropy(), entropy(), entropy()};
+        return std::mt19937_64(seed);
+    }();
+    return std::uniform_int_distribution<uint32_t>(0, kLargestTempNumber)(generator);
+}
+
 // A new file beside path, opened for writing, that no one else has made.
 std::optional<std::pair<std::string, int>> CreateTempFile(const std::string &path, mode_t mode)
 {
-    std::random_device random;
-    std::uniform_int_distribution<uint32_t> number(0, 999999999);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string name = TempFileName(path, number(random));
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        const std::string name = TempFileName(path, TempFileNumber());
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return std::make_pair(name, fd);

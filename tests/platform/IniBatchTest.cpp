@@ -3,6 +3,7 @@
 
 #include "platform/IniFile.h"
 
+#include "tests/platform/IniWriteChecks.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,33 +22,6 @@
 namespace {
 
 namespace sfs = std::filesystem;
-
-std::vector<std::string> NamesIn(const std::string &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : sfs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-// The message of the exception a write throws; empty when it throws none.
-std::string Refusal(const std::function<void()> &write)
-{
-    try {
-        write();
-    } catch (const std::runtime_error &e) {
-        return e.what();
-    }
-    return {};
-}
 
 // The writes of an edit and of the program settings and more: keys present
 // and missing, a name in another case, a new section, one key twice.

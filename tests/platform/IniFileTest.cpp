@@ -2,15 +2,14 @@
 
 #include "platform/CodePage.h"
 #include "tests/platform/ChildProcessRun.h"
+#include "tests/platform/IniWriteChecks.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,35 +17,6 @@
 #include <vector>
 
 namespace {
-
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-// The names in a folder, to see that no temp file stays behind.
-std::vector<std::string> NamesIn(const std::string &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The message of the exception a write throws; empty when it throws none.
-template <typename Write>
-std::string Refusal(Write write)
-{
-    try {
-        write();
-    } catch (const std::runtime_error &e) {
-        return e.what();
-    }
-    return {};
-}
 
 class IniFileTest : public ::testing::Test {
 protected:
