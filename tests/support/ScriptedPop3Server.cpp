@@ -148,6 +148,14 @@ bool ScriptedPop3Server::WaitUntilOpenAtMost(std::size_t count, std::chrono::mil
     return FChanged.wait_for(lock, limit, [&] { return FOpen <= count; });
 }
 
+bool ScriptedPop3Server::WaitForReceived(std::size_t connection, std::size_t count,
+                                         std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(
+        lock, limit, [&] { return connection < FReceived.size() && FReceived[connection].size() >= count; });
+}
+
 ScriptedPop3Server::Wait ScriptedPop3Server::WaitFor(int fd, short events, int timeoutMs) const
 {
     // A negative fd is ignored by poll(): then only the stop pipe and the time-out count.
@@ -293,6 +301,7 @@ bool ScriptedPop3Server::ReadMore(int fd, std::size_t index, std::string &pendin
     pending.append(buffer, static_cast<std::size_t>(n));
     std::lock_guard lock(FLock);
     FReceived[index].append(buffer, static_cast<std::size_t>(n));
+    FChanged.notify_all();
     return true;
 }
 
