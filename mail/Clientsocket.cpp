@@ -1,5 +1,6 @@
 #include "mail/Clientsocket.h"
 
+#include "mail/NothingReceived.h"
 #include "mail/ResultCodes.h"
 #include "mail/WsaError.h"
 
@@ -13,10 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <utility>
-
-namespace {
-const char kNothingReceived[] = "0";
-}
 
 TClientSocks::~TClientSocks()
 {

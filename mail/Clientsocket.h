@@ -40,8 +40,8 @@ public:
     // One send of length bytes; a partial send counts as sent.
     bool SendData(const char *data, int32_t length);
     // One receive of at most kReceiveBufferSize bytes. Returns the received
-    // bytes (ReceivedLength() of them are valid, no terminator is added), or the
-    // constant text "0" when nothing was received: then ReceivedLength() is 0
+    // bytes (ReceivedLength() of them are valid, no terminator is added), or
+    // kNothingReceived (mail/NothingReceived.h): then ReceivedLength() is 0
     // when the peer closed the connection in good order (ErrorCode() takes this
     // thread's last failure, 0 when none) and -1 on a failure or time-out.
     const char *ReceiveData();

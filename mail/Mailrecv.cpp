@@ -1,5 +1,7 @@
 #include "mail/Mailrecv.h"
 
+#include "mail/NothingReceived.h"
+
 #include <string_view>
 #include <utility>
 
@@ -32,7 +34,7 @@ std::string TMailPOP3::ReceiveText()
     const char *bytes = FClient.ReceiveData();
     const int32_t length = FClient.ReceivedLength();
     if (length <= 0)
-        return "0";
+        return kNothingReceived;
     const std::string_view received(bytes, static_cast<size_t>(length));
     return std::string(received.substr(0, received.find_first_of(kReplyEnd)));
 }

@@ -1,5 +1,6 @@
 #include "mail/Pop3.h"
 
+#include "mail/NothingReceived.h"
 #include "mail/Pop3Reply.h"
 
 #include <utility>
@@ -102,7 +103,7 @@ int32_t TPOP3::Command(const std::string &text)
 int32_t TPOP3::ReadReply()
 {
     FReply = pop3reply::Trim(FMail.ReceiveText());
-    if (FReply == "0") {
+    if (IsNothingReceived(FReply)) {
         const int32_t error = FMail.ErrorCode();
         return error != 0 ? error : pop3code::kConnectionClosed;
     }

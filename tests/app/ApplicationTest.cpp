@@ -5,6 +5,7 @@
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
 #include "platform/qt/VelmoApplication.h"
+#include "resources/Version.h"
 #include "tests/app/ModalBoxWatcher.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ TEST(VelmoApplicationTest, ExceptionFromHandlerIsShownInAnErrorBoxAndTheProgramG
     EXPECT_EQ(watcher.Boxes()[0].text, thrower.message);
     EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(watcher.Boxes()[0].buttons, QMessageBox::Ok);
-    EXPECT_EQ(watcher.Boxes()[0].title, QStringLiteral("Велмо (Velmo) v1.2"));
+    EXPECT_EQ(watcher.Boxes()[0].title, QStringLiteral("Велмо (Velmo) v") + QLatin1String(kVelmoVersion));
     // Anything that is not a std::exception is shown with an empty message.
     EXPECT_EQ(watcher.Boxes()[1].text, QString());
 }
@@ -156,7 +157,7 @@ TEST(ShowMessageTest, ShowsTheTextWithOkOverTheActiveWindow)
         ASSERT_EQ(watcher.Boxes().size(), 1u);
         const ModalBoxWatcher::Box &box = watcher.Boxes()[0];
         EXPECT_EQ(box.text, QStringLiteral("Не удалось создать каталог"));
-        EXPECT_EQ(box.title, QStringLiteral("Велмо (Velmo) v1.2"));
+        EXPECT_EQ(box.title, QStringLiteral("Велмо (Velmo) v") + QLatin1String(kVelmoVersion));
         EXPECT_EQ(box.icon, QMessageBox::NoIcon);
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
         EXPECT_EQ(box.parent, nullptr);

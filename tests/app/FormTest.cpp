@@ -10,6 +10,7 @@
 #include "dialogs/UnitOptMail.h"
 #include "platform/CodePage.h"
 #include "platform/qt/Text.h"
+#include "resources/Version.h"
 #include "tests/app/AppFixture.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ TEST_F(FormTest, WindowHasItsCaptionAndAFixedSizeWithoutMaximise)
     TForm1 form;
     form.show();
 
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Велмо (Velmo) v1.2"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Велмо (Velmo) v") + QLatin1String(kVelmoVersion));
     // The client area is 509 × 204 below the menu bar.
     ASSERT_EQ(form.menuBar(), form.MainMenu1);
     const int menuHeight = form.MainMenu1->height();
@@ -195,7 +196,7 @@ TEST(DialogsTest, TheFourDialogsHaveTheirCaptionsAndSizes)
     TFrmConfirm confirm;
     const std::vector<std::tuple<QDialog *, QString, QSize>> dialogs = {
         {&option, QStringLiteral("Настройки нового ящика"), {256, 324}},
-        {&about, QStringLiteral("О программе Velmo v1.2"), {418, 238}},
+        {&about, QStringLiteral("О программе Velmo v") + QLatin1String(kVelmoVersion), {418, 238}},
         {&globOpt, QStringLiteral("Общие настройки программы"), {356, 133}},
         {&confirm, QStringLiteral("Подтверждение"), {294, 113}},
     };

@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/qt/Text.h"
 #include "platform/tray/TrayIcon.h"
+#include "resources/Version.h"
 #include "tests/app/ModalBoxWatcher.h"
 #include "tests/app/WindowFixture.h"
 
@@ -138,7 +139,7 @@ TEST_F(StatusTotalsTest, WithoutMailboxesTheResultTextStaysAndTotalsAreZero)
     form->StringGrid1Click();
     EXPECT_EQ(bar.PanelText(3), "");
     EXPECT_EQ(bar.PanelText(0), codepage::Cp1251("Всего: "));
-    EXPECT_EQ(form->TrayIcon1->Hint(), QStringLiteral("Velmo v1.2"));
+    EXPECT_EQ(form->TrayIcon1->Hint(), QStringLiteral("Velmo v") + QLatin1String(kVelmoVersion));
 
     bar.SetPanelText(3, codepage::Cp1251("Проверен успешно"));
     form->UpdateTotals();

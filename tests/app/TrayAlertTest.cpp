@@ -6,6 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/tray/TaskbarHint.h"
 #include "resources/TrayPictures.h"
+#include "resources/Version.h"
 #include "tests/app/WindowFixture.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ TEST_F(TrayAlertTest, AtStartTheIconIsStillWithItsHintAndMenu)
 {
     auto form = OpenWindow();
     EXPECT_EQ(form->TrayIcon1->IconIndex(), kNormal);
-    EXPECT_EQ(form->TrayIcon1->Hint(), QStringLiteral("Velmo v1.2"));
+    EXPECT_EQ(form->TrayIcon1->Hint(), QStringLiteral("Velmo v") + QLatin1String(kVelmoVersion));
     EXPECT_EQ(form->Timer1->interval(), 400);
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_FALSE(form->newMailAlert);

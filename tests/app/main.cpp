@@ -1,4 +1,5 @@
 #include "platform/qt/VelmoApplication.h"
+#include "resources/ProgramTitle.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,6 @@ int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     VelmoApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Велмо (Velmo) v1.2"));
+    app.SetTitle(ProgramTitle());
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include "dialogs/UnitAbout.h"
 
 #include "resources/DialogPictures.h"
+#include "resources/Version.h"
 #include "tests/dialogs/ModalRun.h"
 #include "tests/dialogs/QtPrint.h"
 
@@ -94,7 +95,7 @@ TEST_F(AboutDialogTest, LinkTurnsBlueUnderThePointerAndBlackWhenItLeaves)
 
 TEST_F(AboutDialogTest, FormHasItsPicturesAndLabels)
 {
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("О программе Velmo v1.2"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("О программе Velmo v") + QLatin1String(kVelmoVersion));
     EXPECT_EQ(dialog.minimumSize(), QSize(418, 238));
     EXPECT_EQ(dialog.maximumSize(), QSize(418, 238));
     EXPECT_TRUE(dialog.findChildren<QPushButton *>().isEmpty());

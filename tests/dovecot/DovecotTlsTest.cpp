@@ -21,6 +21,9 @@ constexpr const char *kPassword = "s3cret";
 constexpr const char *kTrustVariable = "SSL_CERT_FILE";
 // The only name in the server's certificate; it resolves to 127.0.0.1.
 constexpr const char *kServerName = "localhost";
+// The only name in the certificate of a second server, issued by the same
+// authority: a certificate that verifies, for another host than localhost.
+constexpr const char *kOtherHostName = "other.example";
 
 // Points SSL_CERT_FILE at a file for the object's life, then puts back what
 // was there. A session reads it when it makes its TLS context, at its first
@@ -64,12 +67,16 @@ protected:
             stranger = std::make_unique<TestAuthority>("Velmo Stranger Authority");
             const TestAuthority::Issued issued = authority->IssueServerCertificate(kServerName);
             server = std::make_unique<DovecotServer>(DovecotServer::TlsFiles{issued.certificatePath, issued.keyPath});
+            const TestAuthority::Issued otherHosts = authority->IssueServerCertificate(kOtherHostName);
+            otherHostsServer = std::make_unique<DovecotServer>(
+                DovecotServer::TlsFiles{otherHosts.certificatePath, otherHosts.keyPath});
         } catch (const std::exception &e) {
             startError = e.what();
         }
     }
     static void TearDownTestSuite()
     {
+        otherHostsServer.reset();
         server.reset();
         stranger.reset();
         authority.reset();
@@ -77,26 +84,26 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(server) << "Dovecot with TLS did not start: " << startError;
+        ASSERT_TRUE(server && otherHostsServer) << "Dovecot with TLS did not start: " << startError;
         trust.emplace(authority->CertificatePath());
     }
     void TearDown() override { trust.reset(); }
 
-    // A new user holding count letters, as mailbox settings with letter "0"
-    // for the server's name.
-    static mailInfo MailboxWith(const std::string &user, int count)
+    // A new user holding count letters on the server (the first unless told
+    // otherwise), as mailbox settings with letter "0" for the name localhost.
+    static mailInfo MailboxWith(const std::string &user, int count, DovecotServer &on = *server)
     {
-        mailInfo info = server->AddMailbox(user, kPassword, count);
+        mailInfo info = on.AddMailbox(user, kPassword, count);
         info.host = kServerName;
         return info;
     }
 
-    // A session that takes the server's port for the TLS port.
+    // A session that takes the mailbox's port for the TLS port.
     static std::unique_ptr<TPOP3> SessionFor(const mailInfo &info)
     {
         auto session = std::make_unique<TPOP3>();
         session->SetSettings(info);
-        session->SetTlsPorts({static_cast<uint16_t>(server->Port())});
+        session->SetTlsPorts({static_cast<uint16_t>(info.port)});
         return session;
     }
 
@@ -104,6 +111,7 @@ protected:
     static inline std::unique_ptr<TestAuthority> authority;
     static inline std::unique_ptr<TestAuthority> stranger;
     static inline std::unique_ptr<DovecotServer> server;
+    static inline std::unique_ptr<DovecotServer> otherHostsServer;
     static inline std::string startError;
 };
 
@@ -139,29 +147,36 @@ TEST_F(DovecotTls, ChecksFindTheSameLettersAsOverPlainPop3)
     EXPECT_EQ(empty->NewCount(), 0);
 }
 
+// The host name is checked as well as the authority: a certificate of the
+// trusted authority for another host fails as one of an unknown authority.
 TEST_F(DovecotTls, ACertificateThatDoesNotVerifyFailsWithTheCertificateCode)
 {
     const mailInfo mailbox = MailboxWith("verified", 3);
+    const mailInfo otherHostsMailbox = MailboxWith("verified", 3, *otherHostsServer);
     struct Case {
         const char *name;
         const char *host;
-        bool trustStranger;  // trust only another authority than the server's
+        bool otherHostsCertificate;  // check the server whose certificate names another host
+        bool trustStranger;          // trust only another authority than the server's
         int32_t code;
     };
     const Case cases[] = {
-        {"trusted authority, the certificate's name", kServerName, false, pop3code::kOk},
-        {"the server's address, not its name", "127.0.0.1", false, pop3code::kCertificateRejected},
-        {"unknown authority", kServerName, true, pop3code::kCertificateRejected},
+        {"trusted authority, the certificate's name", kServerName, false, false, pop3code::kOk},
+        {"the server's address, not its name", "127.0.0.1", false, false, pop3code::kCertificateRejected},
+        {"unknown authority", kServerName, false, true, pop3code::kCertificateRejected},
+        {"trusted authority, another host's certificate", kServerName, true, false,
+         pop3code::kCertificateRejected},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<TrustedCertificates> strangerOnly;
         if (c.trustStranger)
             strangerOnly.emplace(stranger->CertificatePath());
-        mailInfo info = mailbox;
+        const DovecotServer &checked = c.otherHostsCertificate ? *otherHostsServer : *server;
+        mailInfo info = c.otherHostsCertificate ? otherHostsMailbox : mailbox;
         info.host = c.host;
         auto session = SessionFor(info);
-        EXPECT_EQ(RunPop3Check(*session), c.code) << server->Log();
+        EXPECT_EQ(RunPop3Check(*session), c.code) << checked.Log();
         EXPECT_EQ(session->LetterCount(), c.code == pop3code::kOk ? 3 : 0);
     }
 }

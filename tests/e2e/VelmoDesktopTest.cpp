@@ -12,6 +12,7 @@
 #include "tests/support/TestMailbox.h"
 
 #include "platform/CodePage.h"
+#include "resources/Version.h"
 
 #include <sys/wait.h>
 
@@ -34,7 +35,7 @@ constexpr auto kLimit = 90s;
 // Between two looks at the screen or the window tree.
 constexpr auto kLookStep = 100ms;
 
-const std::string kMainTitle = "Велмо (Velmo) v1.2";
+const std::string kMainTitle = std::string("Велмо (Velmo) v") + kVelmoVersion;
 const std::string kCreateTitle = "Настройки нового ящика";
 const std::string kConfirmTitle = "Подтверждение";
 // The confirmation's "Да" button: its top-left corner and size in the dialog.

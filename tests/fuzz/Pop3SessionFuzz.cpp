@@ -43,6 +43,7 @@
 #include "mail/ResultCodes.h"
 #include "mail/WsaError.h"
 #include "platform/IniFile.h"
+#include "tests/support/LoopbackPorts.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -246,15 +247,8 @@ namespace {
 
 int Listener(uint16_t &port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    FUZZ_CHECK(fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-               && listen(fd, 4) == 0
-               && getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0);
-    port = ntohs(address.sin_port);
+    const int fd = BoundLoopbackSocket(port);
+    FUZZ_CHECK(listen(fd, 4) == 0);
     return fd;
 }
 

@@ -106,16 +106,21 @@ TEST(ClientSocket, NothingReceivedGivesTheTextZeroWithTheCause)
         int32_t length;
         int32_t error;
     };
+    // The server resets once the client has sent a line: a reset right at
+    // accept can reach the client before its connect has seen the connection
+    // stand, and fail the connect instead of the receive.
     const Case cases[] = {
         {"orderly close", {S::Close()}, kTimeout, 0, 0},
-        {"reset", {S::Reset()}, kTimeout, -1, 10054},
+        {"reset", {S::Reply(""), S::Reset()}, kTimeout, -1, 10054},
         {"silence", {S::Silence()}, 200, -1, 10060},
     };
+    const std::string line = "NOOP\r\n";
     for (const Case &c : cases) {
         S server(c.script);
         OnFreshThread([&] {
             TClientSocks client;
             ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", c.timeoutMs)) << c.name;
+            ASSERT_TRUE(client.SendData(line.data(), static_cast<int32_t>(line.size()))) << c.name;
             EXPECT_STREQ(client.ReceiveData(), "0") << c.name;
             EXPECT_EQ(client.ReceivedLength(), c.length) << c.name;
             EXPECT_EQ(client.ErrorCode(), c.error) << c.name;

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -46,130 +48,152 @@ std::vector<SessionCase> Cases()
 {
     const S::Action bye = S::Reply("+OK bye\r\n");
     std::vector<SessionCase> cases = {
-        {"empty maildrop", LoggedIn({S::Reply("+OK 0 0\r\n"), bye}),
+        {"EmptyMaildrop", LoggedIn({S::Reply("+OK 0 0\r\n"), bye}),
          0, 5, 0, 0, kLogin + "STAT\r\nQUIT\r\n"},
-        {"greeting -ERR", {S::Reply("-ERR go away\r\n")}, 101, 1, 0, 0, ""},
-        {"greeting of another kind", {S::Reply("* OK IMAP4rev1\r\n")}, 100, 1, 0, 0, ""},
-        {"greeting in lower case", {S::Reply("+ok ready\r\n")}, 100, 1, 0, 0, ""},
-        {"USER refused", {S::Reply("+OK\r\n"), S::Reply("-ERR who?\r\n")},
+        {"GreetingErr", {S::Reply("-ERR go away\r\n")}, 101, 1, 0, 0, ""},
+        {"GreetingOfAnotherKind", {S::Reply("* OK IMAP4rev1\r\n")}, 100, 1, 0, 0, ""},
+        {"GreetingInLowerCase", {S::Reply("+ok ready\r\n")}, 100, 1, 0, 0, ""},
+        {"UserRefused", {S::Reply("+OK\r\n"), S::Reply("-ERR who?\r\n")},
          1011, 2, 0, 0, "USER user\r\n"},
-        {"PASS refused", {S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Reply("-ERR [AUTH] no\r\n")},
+        {"PassRefused", {S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Reply("-ERR [AUTH] no\r\n")},
          1012, 3, 0, 0, kLogin},
-        {"STAT refused", LoggedIn({S::Reply("-ERR locked\r\n")}),
+        {"StatRefused", LoggedIn({S::Reply("-ERR locked\r\n")}),
          1011, 4, 0, 0, kLogin + "STAT\r\n"},
-        {"QUIT refused", LoggedIn({S::Reply("+OK 0 0\r\n"), S::Reply("-ERR later\r\n")}),
+        {"QuitRefused", LoggedIn({S::Reply("+OK 0 0\r\n"), S::Reply("-ERR later\r\n")}),
          101, 5, 0, 0, kLogin + "STAT\r\nQUIT\r\n"},
-        {"UIDL refused after STAT counted",
+        {"UidlRefusedAfterStatCounted",
          LoggedIn({S::Reply("+OK 3 300\r\n"), S::Reply("+OK 3 a5\r\n"), S::Reply("-ERR no such message\r\n")}),
          1014, 4, 3, 1, kLogin + "STAT\r\nUIDL 3\r\nUIDL 2\r\n", "a4", "a5"},
-        {"one new letter of three",
+        {"OneNewLetterOfThree",
          LoggedIn({S::Reply("+OK 3 300\r\n"), S::Reply("+OK 3 a5\r\n"), S::Reply("+OK 2 a4\r\n"), bye}),
          0, 5, 3, 1, kLogin + "STAT\r\nUIDL 3\r\nUIDL 2\r\nQUIT\r\n", "a4", "a5"},
-        {"ids compare as text: 100 is not newer than 99",
+        {"IdsCompareAsText100IsNotNewerThan99",
          LoggedIn({S::Reply("+OK 2 20\r\n"), S::Reply("+OK 2 100\r\n"), bye}),
          0, 5, 2, 0, kLogin + "STAT\r\nUIDL 2\r\nQUIT\r\n", "99", "99"},
-        {"every letter new on a first check",
+        {"EveryLetterNewOnAFirstCheck",
          LoggedIn({S::Reply("+OK 3 30\r\n"), S::Reply("+OK 3 c\r\n"), S::Reply("+OK 2 b\r\n"),
                    S::Reply("+OK 1 a\r\n"), bye}),
          0, 5, 3, 3, kLogin + "STAT\r\nUIDL 3\r\nUIDL 2\r\nUIDL 1\r\nQUIT\r\n", "0", "c"},
-        {"newest first: messages 1, 2, 3",
+        {"NewestFirstAsksForMessages1Then2Then3",
          LoggedIn({S::Reply("+OK 3 30\r\n"), S::Reply("+OK 1 z3\r\n"), S::Reply("+OK 2 z2\r\n"),
                    S::Reply("+OK 3 z1\r\n"), bye}),
          0, 5, 3, 3, kLogin + "STAT\r\nUIDL 1\r\nUIDL 2\r\nUIDL 3\r\nQUIT\r\n", "0", "z3", true},
-        {"an older id between newer ones ends the count",
+        {"AnOlderIdBetweenNewerOnesEndsTheCount",
          LoggedIn({S::Reply("+OK 4 40\r\n"), S::Reply("+OK 4 m9\r\n"), S::Reply("+OK 3 a1\r\n"), bye}),
          0, 5, 4, 1, kLogin + "STAT\r\nUIDL 4\r\nUIDL 3\r\nQUIT\r\n", "m5", "m9"},
-        {"the newest letter not new: the walk stops at once",
+        {"NewestLetterNotNewStopsTheWalkAtOnce",
          LoggedIn({S::Reply("+OK 9 900\r\n"), S::Reply("+OK 9 m5\r\n"), bye}),
          0, 5, 9, 0, kLogin + "STAT\r\nUIDL 9\r\nQUIT\r\n", "m5", "m5"},
-        {"a greeting over 100 bytes: the rest is read as USER's reply",
+        {"GreetingOver100BytesLeavesTheRestForUsersReply",
          {S::Reply("+OK " + std::string(110, 'x') + "\r\n"), S::Reply("+OK\r\n")},
          100, 2, 0, 0, "USER user\r\n"},
-        {"a reply split over two sends is not joined",
+        {"ReplySplitOverTwoSendsIsNotJoined",
          {S::Reply("+OK\r\n"), S::Split({"+OK", " welcome\r\n"}), S::Reply("+OK\r\n")},
          100, 3, 0, 0, kLogin},
-        {"server closes after the greeting", {S::Reply("+OK\r\n"), S::Close()},
+        {"ServerClosesAfterTheGreeting", {S::Reply("+OK\r\n"), S::Close()},
          103, 2, 0, 0, "USER user\r\n"},
-        {"server closes instead of greeting", {S::Close()}, 103, 1, 0, 0, ""},
-        {"server resets after the greeting", {S::Reply("+OK\r\n"), S::Reset()},
+        {"ServerClosesInsteadOfGreeting", {S::Close()}, 103, 1, 0, 0, ""},
+        {"ServerResetsAfterTheGreeting", {S::Reply("+OK\r\n"), S::Reset()},
          10054, 2, 0, 0, "USER user\r\n"},
-        {"server silent after PASS", {S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Silence()},
+        {"ServerSilentAfterPass", {S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Silence()},
          10060, 3, 0, 0, kLogin, "0", "0", false, 200},
-        {"server silent instead of greeting", {S::Silence()}, 10060, 1, 0, 0, "", "0", "0", false, 200},
+        {"ServerSilentInsteadOfGreeting", {S::Silence()}, 10060, 1, 0, 0, "", "0", "0", false, 200},
     };
 
     // STAT replies whose counts are not decimal numbers: a failed check with
     // 100, no UIDL sent, the counts untouched.
-    for (const char *stat : {"+OK x y", "+OK  5 100", "+OK 5 100 extra", "+OK 99999999999 1",
-                             "+OK -1 5", "+OK 3 0x10", "+OK", "+OK \x01\x02"})
-        cases.push_back({"STAT reply \""s + stat + "\"", LoggedIn({S::Reply(stat + "\r\n"s)}),
-                         100, 4, 0, 0, kLogin + "STAT\r\n"});
+    const std::vector<std::pair<std::string, std::string>> stats = {
+        {"StatReplyOfWords", "+OK x y"},
+        {"StatReplyWithTwoSpaces", "+OK  5 100"},
+        {"StatReplyWithAThirdWord", "+OK 5 100 extra"},
+        {"StatReplyCountOverTheLargestInteger", "+OK 99999999999 1"},
+        {"StatReplyNegativeCount", "+OK -1 5"},
+        {"StatReplyHexadecimalSize", "+OK 3 0x10"},
+        {"StatReplyWithoutCounts", "+OK"},
+        {"StatReplyOfControlBytes", "+OK \x01\x02"},
+    };
+    for (const auto &[name, stat] : stats)
+        cases.push_back({name, LoggedIn({S::Reply(stat + "\r\n")}), 100, 4, 0, 0, kLogin + "STAT\r\n"});
 
     // Replies of odd shapes at the greeting: they are classified, nothing more.
-    const std::vector<std::pair<std::string, int32_t>> greetings = {
-        {"\r\n", 100},
-        {"+", 100},
-        {"+O", 100},
-        {"\xff\xfe\x00\x01\x80"s, 100},
-        {"\0+OK\r\n"s, 100},
-        {"+OK\0 tail after a zero byte\r\n"s, 0},
-        {std::string(100, '\0'), 100},
-        {std::string(300, '\xff'), 100},
+    struct OddGreeting {
+        std::string name;
+        std::string greeting;
+        int32_t code;
     };
-    for (const auto &[greeting, code] : greetings) {
+    const std::vector<OddGreeting> greetings = {
+        {"GreetingOfALineEndAlone", "\r\n", 100},
+        {"GreetingOfAPlusAlone", "+", 100},
+        {"GreetingCutAfterTwoBytes", "+O", 100},
+        {"GreetingOfBinaryBytes", "\xff\xfe\x00\x01\x80"s, 100},
+        {"GreetingAfterAZeroByte", "\0+OK\r\n"s, 100},
+        {"GreetingWithAZeroByte", "+OK\0 tail after a zero byte\r\n"s, 0},
+        {"GreetingOf100ZeroBytes", std::string(100, '\0'), 100},
+        {"GreetingOf300HighBytes", std::string(300, '\xff'), 100},
+    };
+    for (const auto &[name, greeting, code] : greetings) {
         if (code == 0)
-            cases.push_back({"greeting with a zero byte", {S::Reply(greeting), S::Reply("-ERR\r\n")},
+            cases.push_back({name, {S::Reply(greeting), S::Reply("-ERR\r\n")},
                              1011, 2, 0, 0, "USER user\r\n"});
         else
-            cases.push_back({"odd greeting of " + std::to_string(greeting.size()) + " bytes",
-                             {S::Reply(greeting)}, code, 1, 0, 0, ""});
+            cases.push_back({name, {S::Reply(greeting)}, code, 1, 0, 0, ""});
     }
 
     // A reply of the bare text "0" reads as nothing received.
-    cases.push_back({"reply \"0\" to USER", {S::Reply("+OK\r\n"), S::Reply(" 0 \r\n")},
+    cases.push_back({"ReplyZeroToUser", {S::Reply("+OK\r\n"), S::Reply(" 0 \r\n")},
                      103, 2, 0, 0, "USER user\r\n"});
     // UIDL replies of odd shapes: the id is whatever follows, compared as text.
-    cases.push_back({"UIDL replies of odd shapes",
+    cases.push_back({"UidlRepliesOfOddShapes",
                      LoggedIn({S::Reply("+OK 4 40\r\n"), S::Reply("+OK 4\r\n"), S::Reply("+OK\r\n"), bye}),
                      0, 5, 4, 1, kLogin + "STAT\r\nUIDL 4\r\nUIDL 3\r\nQUIT\r\n", "0", "4"});
-    cases.push_back({"a UIDL reply that is not +OK",
+    cases.push_back({"UidlReplyThatIsNotOk",
                      LoggedIn({S::Reply("+OK 2 40\r\n"), S::Reply("\x01\r\n")}),
                      100, 4, 2, 0, kLogin + "STAT\r\nUIDL 2\r\n"});
 
     // One receive may carry more than one line: a reply is its first line, so
     // no second line reaches the counts or, through the unique id, the
     // mailbox's options file.
-    for (const char *end : {"\r\n", "\n", "\r"})
-        cases.push_back({"a UIDL reply of two lines, the first ended by " + ::testing::PrintToString(end),
+    const std::vector<std::pair<std::string, std::string>> lineEnds = {
+        {"CrLf", "\r\n"}, {"Lf", "\n"}, {"Cr", "\r"}};
+    for (const auto &[endName, end] : lineEnds)
+        cases.push_back({"UidlReplyOfTwoLinesTheFirstEndedBy" + endName,
                          LoggedIn({S::Reply("+OK 1 10\r\n"),
-                                   S::Reply("+OK 1 z"s + end + "namemail=other\r\n"), bye}),
+                                   S::Reply("+OK 1 z" + end + "namemail=other\r\n"), bye}),
                          0, 5, 1, 1, kLogin + "STAT\r\nUIDL 1\r\nQUIT\r\n", "0", "z"});
-    cases.push_back({"a STAT reply of two lines",
+    cases.push_back({"StatReplyOfTwoLines",
                      LoggedIn({S::Reply("+OK 2 20\r\nhost=other\r\n"), S::Reply("+OK 2 b\r\n"),
                                S::Reply("+OK 1 a\r\n"), bye}),
                      0, 5, 2, 2, kLogin + "STAT\r\nUIDL 2\r\nUIDL 1\r\nQUIT\r\n", "0", "b"});
     return cases;
 }
 
-TEST(Pop3Session, ChecksAgainstScriptedServers)
+void PrintTo(const SessionCase &param, std::ostream *out)
 {
-    for (const SessionCase &c : Cases()) {
-        SCOPED_TRACE(c.name);
-        S server(c.replies);
-        mailInfo settings = TestMailbox(server.Port());
-        settings.letter = c.letter;
-        settings.timeout = c.timeoutMs;
-        const CheckOutcome outcome = RunCheckOnFreshThread(settings, c.newestFirst);
-        EXPECT_EQ(outcome.code, c.code);
-        EXPECT_EQ(outcome.steps, c.steps);
-        EXPECT_EQ(outcome.letterCount, c.letterCount);
-        EXPECT_EQ(outcome.newCount, c.newCount);
-        EXPECT_EQ(outcome.letterAfterMark, c.letterAfterMark);
-        // The check closed its connection: the transcript is complete.
-        ASSERT_TRUE(server.WaitUntilIdle(10s));
-        EXPECT_EQ(server.ConnectionCount(), 1u);
-        EXPECT_EQ(server.Received(0), c.sent);
-    }
+    *out << param.name;
 }
+
+class Pop3Session : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(Pop3Session, ChecksAgainstTheScriptedServer)
+{
+    const SessionCase &c = GetParam();
+    S server(c.replies);
+    mailInfo settings = TestMailbox(server.Port());
+    settings.letter = c.letter;
+    settings.timeout = c.timeoutMs;
+    const CheckOutcome outcome = RunCheckOnFreshThread(settings, c.newestFirst);
+    EXPECT_EQ(outcome.code, c.code);
+    EXPECT_EQ(outcome.steps, c.steps);
+    EXPECT_EQ(outcome.letterCount, c.letterCount);
+    EXPECT_EQ(outcome.newCount, c.newCount);
+    EXPECT_EQ(outcome.letterAfterMark, c.letterAfterMark);
+    // The check closed its connection: the transcript is complete.
+    ASSERT_TRUE(server.WaitUntilIdle(10s));
+    EXPECT_EQ(server.ConnectionCount(), 1u);
+    EXPECT_EQ(server.Received(0), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Pop3Session, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<SessionCase> &param) { return param.param.name; });
 
 }  // namespace

@@ -160,12 +160,15 @@ TEST(ScriptedPop3Server, StopEndsSilenceAndAClientThatNeverReads)
     server.QueueScript({S::Reply("+OK\r\n"), S::Silence()});
     RawClient silent(server.Address(), server.Port());
     EXPECT_EQ(silent.ReceiveOnce(), "+OK\r\n");
-    silent.Send("USER x\r\n");
+    const std::string line = "USER x\r\n";
+    silent.Send(line);
+    // The server has read the line (and falls silent): the stop cannot come first.
+    ASSERT_TRUE(server.WaitForReceived(0, line.size(), 10s));
     RawClient stuffed(server.Address(), server.Port());
     ASSERT_TRUE(server.WaitForConnections(2, 10s));
     server.Stop();  // returns: a hang here is the failure
     EXPECT_EQ(server.OpenConnections(), 0u);
-    EXPECT_EQ(server.Received(0), "USER x\r\n");
+    EXPECT_EQ(server.Received(0), line);
     server.Stop();  // a second stop does nothing
 }
 

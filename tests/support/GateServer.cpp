@@ -1,7 +1,7 @@
 #include "tests/support/GateServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "tests/support/LoopbackPorts.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +10,9 @@
 #include <stdexcept>
 
 namespace {
+
+// One client at a time, with room for a second one knocking early.
+constexpr int kBacklog = 4;
 
 // Waits for POLLIN on fd until the deadline; false on time-out.
 bool Readable(int fd, std::chrono::steady_clock::time_point deadline)
@@ -32,19 +35,11 @@ bool Readable(int fd, std::chrono::steady_clock::time_point deadline)
 
 GateServer::GateServer()
 {
-    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(FListen, 4) != 0
-        || ::getsockname(FListen, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        if (FListen >= 0)
-            ::close(FListen);
-        throw std::runtime_error("GateServer: cannot listen on 127.0.0.1");
+    FListen = BoundLoopbackSocket(FPort);
+    if (::listen(FListen, kBacklog) != 0) {
+        ::close(FListen);
+        throw std::runtime_error("GateServer: cannot listen on " + std::string(kLoopbackAddress));
     }
-    FPort = ntohs(address.sin_port);
 }
 
 GateServer::~GateServer()

@@ -18,28 +18,29 @@ constexpr int kHandshakeLimitMs = 20000;
 
 }  // namespace
 
-int BoundLoopbackSocket(uint16_t &port, sockaddr_in &address)
+int BoundLoopbackSocket(uint16_t &port, sockaddr_in &address, const std::string &host)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     address = sockaddr_in{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1)
+        throw std::runtime_error("cannot bind a port: " + host + " is no IPv4 address");
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     socklen_t length = sizeof address;
     if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         const std::string reason = std::strerror(errno);
         if (fd >= 0)
             ::close(fd);
-        throw std::runtime_error("cannot bind a loopback port: " + reason);
+        throw std::runtime_error("cannot bind a port of " + host + ": " + reason);
     }
     port = ntohs(address.sin_port);
     return fd;
 }
 
-int BoundLoopbackSocket(uint16_t &port)
+int BoundLoopbackSocket(uint16_t &port, const std::string &host)
 {
     sockaddr_in address{};
-    return BoundLoopbackSocket(port, address);
+    return BoundLoopbackSocket(port, address, host);
 }
 
 RefusingPort::RefusingPort()

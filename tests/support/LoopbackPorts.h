@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <string>
 
 // Loopback ports whose connections go wrong in a known way, for tests of the
 // client's connect. Each holds its port for its whole life, so nobody else can
@@ -39,8 +40,11 @@ private:
     uint16_t FPort = 0;
 };
 
-// A TCP socket (close-on-exec) bound to a free loopback port, not yet
-// listening; the port goes to `port` (and the whole address to `address`).
-// Throws std::runtime_error when the system refuses.
-int BoundLoopbackSocket(uint16_t &port, sockaddr_in &address);
-int BoundLoopbackSocket(uint16_t &port);
+inline constexpr char kLoopbackAddress[] = "127.0.0.1";
+
+// A TCP socket (close-on-exec) bound to a free port of an IPv4 address in
+// dotted form (127.0.0.1 unless told otherwise), not yet listening; the port
+// goes to `port` (and the whole address to `address`). Throws
+// std::runtime_error when the address is no such text or the system refuses.
+int BoundLoopbackSocket(uint16_t &port, sockaddr_in &address, const std::string &host = kLoopbackAddress);
+int BoundLoopbackSocket(uint16_t &port, const std::string &host = kLoopbackAddress);

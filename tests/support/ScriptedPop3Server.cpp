@@ -1,6 +1,7 @@
 #include "tests/support/ScriptedPop3Server.h"
 
-#include <arpa/inet.h>
+#include "tests/support/LoopbackPorts.h"
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -57,26 +58,11 @@ ScriptedPop3Server::ScriptedPop3Server(Script script, const std::string &bindAdd
                 ::close(fd);
         throw std::runtime_error("ScriptedPop3Server: " + reason);
     };
+    FListen = BoundLoopbackSocket(FPort, bindAddress);
     if (::pipe2(FWake, O_CLOEXEC) != 0)
         fail("pipe2");
-    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (FListen < 0)
-        fail("socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = 0;
-    if (::inet_pton(AF_INET, bindAddress.c_str(), &address.sin_addr) != 1) {
-        errno = EINVAL;
-        fail("address " + bindAddress);
-    }
-    if (::bind(FListen, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
-        fail("bind " + bindAddress);
     if (::listen(FListen, SOMAXCONN) != 0)
         fail("listen");
-    socklen_t length = sizeof address;
-    if (::getsockname(FListen, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        fail("getsockname");
-    FPort = ntohs(address.sin_port);
     FAcceptor = std::thread(&ScriptedPop3Server::AcceptLoop, this);
 }
 
@@ -146,6 +132,14 @@ bool ScriptedPop3Server::WaitUntilOpenAtMost(std::size_t count, std::chrono::mil
 {
     std::unique_lock lock(FLock);
     return FChanged.wait_for(lock, limit, [&] { return FOpen <= count; });
+}
+
+bool ScriptedPop3Server::WaitForReceived(std::size_t connection, std::size_t count,
+                                         std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(
+        lock, limit, [&] { return connection < FReceived.size() && FReceived[connection].size() >= count; });
 }
 
 ScriptedPop3Server::Wait ScriptedPop3Server::WaitFor(int fd, short events, int timeoutMs) const
@@ -293,6 +287,7 @@ bool ScriptedPop3Server::ReadMore(int fd, std::size_t index, std::string &pendin
     pending.append(buffer, static_cast<std::size_t>(n));
     std::lock_guard lock(FLock);
     FReceived[index].append(buffer, static_cast<std::size_t>(n));
+    FChanged.notify_all();
     return true;
 }
 

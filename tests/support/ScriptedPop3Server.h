@@ -92,6 +92,8 @@ public:
     bool WaitForConnections(std::size_t count, std::chrono::milliseconds limit) const;
     bool WaitUntilOpenAtMost(std::size_t count, std::chrono::milliseconds limit) const;
     bool WaitUntilIdle(std::chrono::milliseconds limit) const { return WaitUntilOpenAtMost(0, limit); }
+    // Until the given connection has received at least `count` bytes.
+    bool WaitForReceived(std::size_t connection, std::size_t count, std::chrono::milliseconds limit) const;
 
     // Ends every connection and the listening socket, joins all threads.
     // Idempotent; the recorded bytes and counts stay readable.

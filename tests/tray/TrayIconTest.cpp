@@ -1,5 +1,6 @@
 #include "platform/tray/TrayIcon.h"
 #include "resources/TrayPictures.h"
+#include "resources/Version.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -74,7 +75,7 @@ TEST_F(TrayIconTest, IconIndexShowsItsPictureOrABlankOneAndReadsBack)
 TEST_F(TrayIconTest, HintIsKeptWithItsLineFeeds)
 {
     const std::vector<QString> hints = {
-        QStringLiteral("Velmo v1.2"),
+        QStringLiteral("Velmo v") + QLatin1String(kVelmoVersion),
         QStringLiteral("Всего писем: 12\nНовых писем: 3\nОшибок : 1"),
         QString(),
     };
