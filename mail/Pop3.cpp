@@ -2,6 +2,7 @@
 
 #include "mail/NothingReceived.h"
 #include "mail/Pop3Reply.h"
+#include "platform/Trim.h"
 
 #include <utility>
 
@@ -102,7 +103,7 @@ int32_t TPOP3::Command(const std::string &text)
 // Reads one reply into FReply and gives its code.
 int32_t TPOP3::ReadReply()
 {
-    FReply = pop3reply::Trim(FMail.ReceiveText());
+    FReply = Trim(FMail.ReceiveText());
     if (IsNothingReceived(FReply)) {
         const int32_t error = FMail.ErrorCode();
         return error != 0 ? error : pop3code::kConnectionClosed;

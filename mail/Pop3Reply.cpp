@@ -1,6 +1,7 @@
 #include "mail/Pop3Reply.h"
 
 #include "mail/ResultCodes.h"
+#include "platform/Trim.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,11 +9,6 @@
 namespace pop3reply {
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
 
 // What follows the status word and its space ("+OK ").
 std::string_view AfterStatus(std::string_view reply)
@@ -36,13 +32,6 @@ std::optional<int32_t> ParseDecimal(std::string_view text)
 }
 
 }  // namespace
-
-std::string Trim(std::string_view text)
-{
-    const auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlank).base();
-    return first < last ? std::string(first, last) : std::string();
-}
 
 int32_t Status(std::string_view reply)
 {

@@ -9,9 +9,6 @@
 // bytes of any shape: every function here takes any text and never reads past it.
 namespace pop3reply {
 
-// The text without leading and trailing spaces and control characters (bytes up to 0x20).
-std::string Trim(std::string_view text);
-
 // pop3code::kOk for a reply beginning "+OK", kServerError for one beginning
 // "-ER", kUnknownReply for any other (a reply shorter than 3 bytes included);
 // case-sensitive.

@@ -35,7 +35,7 @@
 // eight lines.
 #include "FuzzSupport.h"
 
-#include "app/Interval.h"
+#include "app/MailboxOptions.h"
 #include "app/SettingsPaths.h"
 #include "mail/Pop3.h"
 #include "mail/Pop3Check.h"
@@ -302,31 +302,19 @@ void MarkRead(TPOP3 &session, const Script &script)
                || (pop3reply::UidLess(before, after) && (after == "0" || ServerSent(script, after))));
 }
 
-// The options file as the create and edit commands write it: section "user",
-// keys in the order host, port, user, password, time, letter, namemail.
+// The options file as the commands write it and start-up reads it: the
+// seven keys come back as they went in, in eight lines (the time-out is not
+// stored: a mailbox read back has the mail time-out).
 void CheckOptionsFile(const mailInfo &info)
 {
-    namespace s = settings;
-    const std::string path = FuzzTempDir() + "/" + s::kOptionsFileName;
+    const std::string path = FuzzTempDir() + "/" + settings::kOptionsFileName;
     unlink(path.c_str());
     IniFile ini(path, true);
-    ini.WriteString(s::kUserSection, s::kHostKey, info.host);
-    ini.WriteInteger(s::kUserSection, s::kPortKey, info.port);
-    ini.WriteString(s::kUserSection, s::kUserKey, info.user);
-    ini.WriteString(s::kUserSection, s::kPasswordKey, info.password);
-    ini.WriteInteger(s::kUserSection, s::kTimeKey, MinutesOf(info.interval));
-    ini.WriteString(s::kUserSection, s::kLetterKey, info.letter);
-    ini.WriteString(s::kUserSection, s::kNameMailKey, info.namemail);
+    WriteOptions(ini, info);
 
-    const IniFile reader(path);
-    FUZZ_CHECK(reader.ReadString(s::kUserSection, s::kHostKey, "") == info.host);
-    FUZZ_CHECK(reader.ReadInteger(s::kUserSection, s::kPortKey, -1) == info.port);
-    FUZZ_CHECK(reader.ReadString(s::kUserSection, s::kUserKey, "") == info.user);
-    FUZZ_CHECK(reader.ReadString(s::kUserSection, s::kPasswordKey, "") == info.password);
-    FUZZ_CHECK(reader.ReadInteger(s::kUserSection, s::kTimeKey, -1) == MinutesOf(info.interval));
-    FUZZ_CHECK(reader.ReadString(s::kUserSection, s::kLetterKey, "\n") == info.letter);
-    FUZZ_CHECK(reader.ReadString(s::kUserSection, s::kNameMailKey, "") == info.namemail);
-
+    mailInfo expected = info;
+    expected.timeout = kMailTimeoutMs;
+    FUZZ_CHECK(ReadOptions(IniFile(path)) == expected);
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     FUZZ_CHECK(std::count(bytes.begin(), bytes.end(), '\n') == 8 && bytes.ends_with('\n'));

@@ -10,22 +10,6 @@ using namespace std::string_literals;
 
 namespace {
 
-TEST(Pop3Reply, TrimDropsSpacesAndControlBytesAtBothEndsOnly)
-{
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"+OK hi\r\n", "+OK hi"},
-        {" \t+OK  a b \r\n\r\n", "+OK  a b"},
-        {"\x01\x1f x \x7f", "x \x7f"},            // DEL is not a control byte here
-        {"\xe0\xff\r\n", "\xe0\xff"},              // high bytes are text, not blanks
-        {"\r\n", ""},
-        {"", ""},
-        {" \0 "s, ""},
-        {"a\0b"s, "a\0b"s},
-    };
-    for (const auto &[text, trimmed] : cases)
-        EXPECT_EQ(pop3reply::Trim(text), trimmed) << text;
-}
-
 TEST(Pop3Reply, StatusLooksAtTheFirstThreeBytesCaseSensitively)
 {
     const std::vector<std::pair<std::string, int32_t>> cases = {
