@@ -1,10 +1,6 @@
 #include "platform/qt/VelmoApplication.h"
 
 #include "platform/qt/Guarded.h"
-#include "platform/qt/MessageBox.h"
-
-#include <QScopedValueRollback>
-
 
 VelmoApplication::VelmoApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -21,12 +17,4 @@ bool VelmoApplication::notify(QObject *receiver, QEvent *event)
         ShowEscapedException(std::current_exception());
     }
     return false;
-}
-
-void VelmoApplication::ShowException(const QString &message)
-{
-    if (FErrorBoxOpen)
-        return;
-    const QScopedValueRollback<bool> boxOpen(FErrorBoxOpen, true);
-    ShowErrorMessage(message);
 }
