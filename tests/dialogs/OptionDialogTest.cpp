@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,26 @@ TEST_F(OptionDialogTest, IntervalFieldTakesOnlyDigitsAndBackspaceFromTheKeyboard
     // The port field has no filter.
     QTest::keyClicks(dialog.Edit2, QStringLiteral("a-1"));
     EXPECT_EQ(dialog.Edit2->text(), QStringLiteral("a-1"));
+}
+
+// The table's names come from the main window at the moment of the save. A
+// failure there is shown in the error box and goes no further: the dialog
+// stays open, its result unchanged.
+TEST_F(OptionDialogTest, AnErrorInTheSaveButtonsHandlerIsShownAndGoesNoFurther)
+{
+    dialog.SetTableNames([]() -> std::vector<std::string> { throw std::runtime_error("no table"); });
+    Fill(QString());
+    const ModalRun run = RunModal(dialog, [&] {
+        dialog.Edit7->setText(QStringLiteral("Box"));
+        EXPECT_EQ(Save(), QStringList{QStringLiteral("no table")});
+        EXPECT_EQ(boxes.TakeIcons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.Tag, ModalForm::kCancelled);
+        // The next press runs the handler again.
+        EXPECT_EQ(Save(), QStringList{QStringLiteral("no table")});
+    });
+    EXPECT_FALSE(run.closedByScript);
+    EXPECT_EQ(run.result, ModalForm::kCancelled);
 }
 
 TEST_F(OptionDialogTest, EscapeDoesNothingAndEnterSaves)
