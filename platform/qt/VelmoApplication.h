@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 // The application object. An exception that escapes an event handler is shown
 // with its message in the error box (ShowEscapedException, Guarded.h) and the
@@ -18,6 +20,12 @@ public:
     const QString &Title() const { return FTitle; }
     void SetTitle(const QString &title) { FTitle = title; }
 
+    // The program's main window, which owns the message boxes shown while no
+    // dialog is open; null until it is set.
+    QWidget *MainWindow() const { return FMainWindow; }
+    void SetMainWindow(QWidget *window) { FMainWindow = window; }
+
 private:
     QString FTitle;
+    QPointer<QWidget> FMainWindow;
 };

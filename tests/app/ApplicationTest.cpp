@@ -173,6 +173,37 @@ TEST(ShowMessageTest, ShowsTheTextWithOkOverTheActiveWindow)
     EXPECT_EQ(watcher.Boxes()[0].text, QStringLiteral("<b>not markup</b>"));
 }
 
+// Right after a dialog has closed no window may have the focus yet (openbox
+// gives it to none when the main window skips the taskbar): a box shown then
+// belongs to the main window, which has the focus once the box is answered.
+TEST(ShowMessageTest, WithNoWindowActiveTheBoxBelongsToTheShownMainWindow)
+{
+    auto &app = *qobject_cast<VelmoApplication *>(QCoreApplication::instance());
+    QWidget mainWindow;
+    app.SetMainWindow(&mainWindow);
+    mainWindow.show();
+    {
+        QWidget dialog;  // shown and closed: it leaves no window active
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.hide();
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    }
+    ModalBoxWatcher watcher;
+    ShowMessage(QStringLiteral("Не удалось создать ящик!"));
+    ASSERT_EQ(watcher.Boxes().size(), 1u);
+    EXPECT_EQ(watcher.Boxes()[0].parent, &mainWindow);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+
+    // Hidden in the tray, the main window owns no box and stays hidden.
+    mainWindow.hide();
+    ShowErrorMessage(QStringLiteral("Unable to write to velmo/globaloptions.velmo"));
+    ASSERT_EQ(watcher.Boxes().size(), 2u);
+    EXPECT_EQ(watcher.Boxes()[1].parent, nullptr);
+    EXPECT_FALSE(mainWindow.isVisible());
+    app.SetMainWindow(nullptr);
+}
+
 TEST(TextTest, Cp1251CrossesToQtAndBack)
 {
     const std::string bytes = "\xcf\xf0\xee\xe2\xe5\xf0\xe5\xed";  // "Проверен"
