@@ -6,6 +6,7 @@ VelmoApplication::VelmoApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setQuitOnLastWindowClosed(false);
+    installNativeEventFilter(&FModalRecall);
 }
 
 bool VelmoApplication::notify(QObject *receiver, QEvent *event)

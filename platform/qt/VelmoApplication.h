@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/qt/ModalRecall.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QString>
@@ -9,6 +11,9 @@
 // with its message in the error box (ShowEscapedException, Guarded.h) and the
 // program goes on. Closing a box never quits the program: the last window
 // closed does not end it, the main window ends it explicitly.
+//
+// A minimised modal dialog comes back at a click on any of the program's
+// windows (ModalRecall).
 class VelmoApplication : public QApplication {
     Q_OBJECT
 public:
@@ -28,4 +33,5 @@ public:
 private:
     QString FTitle;
     QPointer<QWidget> FMainWindow;
+    ModalRecall FModalRecall{X11InputExtension()};
 };

@@ -295,6 +295,44 @@ TEST_F(VelmoDesktopTest, TrayIconClickHidesAndShowsTheWindow)
     QuitWithCtrlX();
 }
 
+// The dialogs ask for a frame without minimise and maximise buttons; openbox
+// keeps the minimise button all the same. A modal dialog minimised from it
+// takes its owner, the main window, along (which the program then hides in
+// the tray), and comes back at a click on the tray icon.
+TEST_F(VelmoDesktopTest, AMinimisedDialogComesBackAtAClickOnTheTrayIcon)
+{
+    constexpr uint32_t kFunctionsGiven = 1, kDecorationsGiven = 2;
+    constexpr uint32_t kMinimizeFunction = 1 << 3, kMaximizeFunction = 1 << 4;
+    constexpr uint32_t kMinimizeButton = 1 << 5, kMaximizeButton = 1 << 6;
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("start")));
+    Focus(FMain);
+    desktop::Key(*FDesktop, "Insert");
+    const WindowId create = FocusedDialog(kCreateTitle);
+
+    const std::vector<uint32_t> hints = desktop::MotifHints(*FDesktop, create);
+    ASSERT_GE(hints.size(), 3u) << "no _MOTIF_WM_HINTS on the dialog";
+    EXPECT_EQ(hints[0] & (kFunctionsGiven | kDecorationsGiven), kFunctionsGiven | kDecorationsGiven);
+    EXPECT_EQ(hints[1] & (kMinimizeFunction | kMaximizeFunction), 0u);
+    EXPECT_EQ(hints[2] & (kMinimizeButton | kMaximizeButton), 0u);
+
+    desktop::Minimize(*FDesktop, create);
+    ASSERT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(create) && !Viewable(FMain); }, kLimit))
+        << "the dialog and the main window stay shown";
+
+    const QSize icon = desktop::WindowSize(*FDesktop, FIcon);
+    desktop::Click(*FDesktop, FIcon, icon.width() / 2, icon.height() / 2);
+    EXPECT_EQ(FocusedDialog(kCreateTitle), create);
+    EXPECT_TRUE(Viewable(create));
+
+    // The dialog works as before: closed, it leaves the window in the tray,
+    // whose icon shows it again.
+    desktop::Key(*FDesktop, "alt+F4");
+    EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(create); }, kLimit)) << "the dialog stays open";
+    desktop::Click(*FDesktop, FIcon, icon.width() / 2, icon.height() / 2);
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("restored")));
+    QuitWithCtrlX();
+}
+
 // The program with "В развернутом состоянии не отображать на панели задач"
 // ticked: the main window skips the taskbar, and openbox then gives it the
 // keyboard focus only when the program asks for it.
