@@ -11,6 +11,8 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libxcb1-dev
+  # Qt's own texts in Russian (context menus, standard buttons)
+  qt6-translations-l10n
   googletest libgtest-dev libgmock-dev
   dovecot-core dovecot-pop3d
   python3 procps

@@ -2,10 +2,21 @@
 
 #include "platform/qt/Guarded.h"
 
+#include <QLibraryInfo>
+
+namespace {
+
+// Qt's own texts in Russian, from Qt's translations folder.
+const QString kQtTranslation = QStringLiteral("qtbase_ru");
+
+}  // namespace
+
 VelmoApplication::VelmoApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setQuitOnLastWindowClosed(false);
+    if (FQtTexts.load(kQtTranslation, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&FQtTexts);
     installNativeEventFilter(&FModalRecall);
 }
 

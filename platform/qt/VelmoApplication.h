@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QString>
+#include <QTranslator>
 #include <QWidget>
 
 // The application object. An exception that escapes an event handler is shown
@@ -12,8 +13,10 @@
 // program goes on. Closing a box never quits the program: the last window
 // closed does not end it, the main window ends it explicitly.
 //
-// A minimised modal dialog comes back at a click on any of the program's
-// windows (ModalRecall).
+// Qt's own texts (the line edits' context menu, standard buttons) are Russian,
+// like the program's, whatever the locale, when Qt's Russian translation is
+// installed. A minimised modal dialog comes back at a click on any of the
+// program's windows (ModalRecall).
 class VelmoApplication : public QApplication {
     Q_OBJECT
 public:
@@ -33,5 +36,6 @@ public:
 private:
     QString FTitle;
     QPointer<QWidget> FMainWindow;
+    QTranslator FQtTexts;
     ModalRecall FModalRecall{X11InputExtension()};
 };

@@ -8,9 +8,12 @@
 #include "platform/qt/VelmoApplication.h"
 #include "tests/app/ModalBoxWatcher.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -20,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -207,6 +212,22 @@ TEST(ShowMessageTest, WithNoWindowActiveTheBoxBelongsToTheShownMainWindow)
     EXPECT_EQ(watcher.Boxes()[1].parent, nullptr);
     EXPECT_FALSE(mainWindow.isVisible());
     app.SetMainWindow(nullptr);
+}
+
+// Qt's own texts are Russian like the program's, whatever the locale: the
+// line edits' context menu as Qt's Russian translation words it.
+TEST(VelmoApplicationTest, QtsOwnTextsAreRussian)
+{
+    QLineEdit edit;
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    std::vector<std::string> texts;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts.push_back(action->text().section(u'\t', 0, 0).toStdString());  // without the shortcut
+    }
+    const std::vector<std::string> russian = {"&Отменить действие", "&Повторить действие", "&Вырезать",
+                                              "&Копировать", "В&ставить", "Удалить", "Выделить всё"};
+    EXPECT_EQ(texts, russian);
 }
 
 // A minimised modal dialog comes back at a mouse button pressed on any window
