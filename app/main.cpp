@@ -30,19 +30,22 @@ int main(int /*argc*/, char *argv[])
 
     // The windows live as long as the process: they are never destroyed, since
     // check threads may still hand results to the main window when it ends.
+    // The dialogs are the main window's own (the window manager keeps them
+    // over it and the focus goes back to it when one closes) and live as long
+    // as it does.
     std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TFrmOption> FrmOption;
-    std::unique_ptr<TFrmAbout> FrmAbout;
-    std::unique_ptr<TFrmGlobOpt> FrmGlobOpt;
-    std::unique_ptr<TFrmConfirm> FrmConfirm;
     try {
         Form1 = std::make_unique<TForm1>();
-        FrmOption = std::make_unique<TFrmOption>();
-        FrmAbout = std::make_unique<TFrmAbout>();
-        FrmGlobOpt = std::make_unique<TFrmGlobOpt>();
-        FrmConfirm = std::make_unique<TFrmConfirm>();
-        Form1->SetDialogs({FrmOption.get(), FrmAbout.get(), FrmGlobOpt.get(), FrmConfirm.get()});
+        auto *FrmOption = new TFrmOption(Form1.get());
+        auto *FrmAbout = new TFrmAbout(Form1.get());
+        auto *FrmGlobOpt = new TFrmGlobOpt(Form1.get());
+        auto *FrmConfirm = new TFrmConfirm(Form1.get());
+        Form1->SetDialogs({FrmOption, FrmAbout, FrmGlobOpt, FrmConfirm});
+        app.SetMainWindow(Form1.get());
         Form1->show();
+        // A window that skips the taskbar gets the keyboard focus from the
+        // window manager only when it asks for it.
+        Form1->activateWindow();
         app.exec();
     } catch (const std::exception &error) {
         ShowErrorMessage(QString::fromUtf8(error.what()));

@@ -28,9 +28,10 @@ TLS. Its texts are Russian.
 Started from the desktop menu, Velmo keeps its settings in
 $XDG_DATA_HOME/velmo/velmo (by default ~/.local/share/velmo/velmo).")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt finds its display plugins (X11, Wayland) in this package, which the
-# program's libraries only recommend.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt finds its display plugins (X11, Wayland) in qt6-qpa-plugins, which the
+# program's libraries only recommend, and its Russian texts (context menus,
+# standard buttons) in qt6-translations-l10n.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 # The trusted authorities that verify a TLS server's certificate.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
 

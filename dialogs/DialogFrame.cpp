@@ -3,6 +3,8 @@
 #include "platform/qt/DesktopFont.h"
 
 #include <QDialog>
+#include <QScreen>
+#include <QStyle>
 
 void SetDialogFrame(QDialog &dialog, const QString &caption, int clientWidth, int clientHeight)
 {
@@ -11,4 +13,10 @@ void SetDialogFrame(QDialog &dialog, const QString &caption, int clientWidth, in
     dialog.setWindowTitle(caption);
     dialog.setFixedSize(clientWidth, clientHeight);
     dialog.setFont(DesktopFont());
+}
+
+void CentreOnDesktop(QDialog &dialog)
+{
+    dialog.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, dialog.size(),
+                                           dialog.screen()->availableGeometry()));
 }

@@ -5,7 +5,12 @@
 class QDialog;
 
 // The frame every dialog of the program has: a fixed-size dialog border with
-// a caption and a close box (no maximise, no help button), the given client
-// area, and the desktop font at 8 points. Shown without a parent, the dialog
-// is centred on the desktop.
+// a caption and a close box, and no minimise, maximise or help button (a
+// modal dialog minimised would leave the program's other windows ignoring
+// input), the given client area, and the desktop font at 8 points.
 void SetDialogFrame(QDialog &dialog, const QString &caption, int clientWidth, int clientHeight);
+
+// Places the dialog's client area in the middle of the desktop (the screen's
+// room left by panels), whatever window owns the dialog. Called as the dialog
+// is shown, before the window system places it.
+void CentreOnDesktop(QDialog &dialog);

@@ -1,5 +1,7 @@
 #include "dialogs/EventHook.h"
 
+#include "platform/qt/Guarded.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QObject>
@@ -19,7 +21,12 @@ public:
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        return event->type() == FType && FHandler(*event);
+        if (event->type() != FType)
+            return false;
+        // An exception of the handler is shown and the event goes on.
+        bool drop = false;
+        RunGuarded([&] { drop = FHandler(*event); });
+        return drop;
     }
 
 private:

@@ -9,7 +9,8 @@ class QWidget;
 
 // Handlers on a widget's events, run before the widget itself sees the event,
 // as a form's OnClick, OnMouseEnter or OnKeyPress handlers run. Each hook
-// lives as long as its widget.
+// lives as long as its widget. An exception that escapes a handler is shown
+// in the error box (Guarded.h) and the event is not dropped.
 
 // `handler` runs for every event of `type` that reaches `widget`; when it
 // returns true the event is dropped.

@@ -1,9 +1,11 @@
 #include "dialogs/ModalForm.h"
 
 #include "dialogs/DialogFrame.h"
+#include "platform/qt/WindowFocus.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
 ModalForm::ModalForm(const QString &caption, int clientWidth, int clientHeight, QWidget *parent)
     : QDialog(parent)
@@ -15,7 +17,9 @@ int ModalForm::ShowModal()
 {
     // exec() gives 0 only when the dialog was hidden without being closed,
     // which counts as cancelled like any other way out.
-    return exec() == kAccepted ? kAccepted : kCancelled;
+    const int result = exec() == kAccepted ? kAccepted : kCancelled;
+    ReturnFocusTo(parentWidget() ? parentWidget()->window() : nullptr);
+    return result;
 }
 
 void ModalForm::CloseWith(int tag)
@@ -51,4 +55,14 @@ void ModalForm::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void ModalForm::showEvent(QShowEvent *event)
+{
+    // Qt places a dialog over its parent; the program's dialogs stand in the
+    // middle of the desktop. A window system's own show (a restore) keeps the
+    // place the dialog has.
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreOnDesktop(*this);
 }

@@ -5,11 +5,16 @@
 
 class QKeyEvent;
 class QPushButton;
+class QShowEvent;
 
-// What the program's dialogs have in common: the dialog frame, the keyboard
-// of a form (Escape closes nothing, since no dialog has a cancel button; Enter
-// presses the focused button, else the default button if the dialog has one),
-// and the result carried in Tag.
+// What the program's dialogs have in common: the dialog frame, centred on the
+// desktop at every showing, the keyboard of a form (Escape closes nothing,
+// since no dialog has a cancel button; Enter presses the focused button, else
+// the default button if the dialog has one), and the result carried in Tag.
+//
+// A dialog made with a parent belongs to the parent's window: the window
+// manager keeps it over that window, and the window gets the keyboard focus
+// back when the dialog closes.
 //
 // Tag is the result the dialog reports when it closes: kAccepted only when a
 // handler set it just before closing, kCancelled otherwise. Every close, by a
@@ -38,6 +43,7 @@ protected:
     // Every close passes here: the result is Tag, whatever Qt asked for.
     void done(int qtResult) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QPushButton *FDefaultButton = nullptr;

@@ -2,6 +2,7 @@
 
 #include "dialogs/FormControls.h"
 #include "platform/qt/DesktopFont.h"
+#include "platform/qt/Guarded.h"
 #include "resources/DialogPictures.h"
 
 #include <QLabel>
@@ -34,8 +35,8 @@ TFrmConfirm::TFrmConfirm(QWidget *parent)
     // Neither button is the default: Enter presses only a focused button.
     Button1 = AddButton(this, QStringLiteral("Да"), QPoint(64, 80));
     Button2 = AddButton(this, QStringLiteral("нет"), QPoint(144, 79));
-    connect(Button1, &QPushButton::clicked, this, &TFrmConfirm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TFrmConfirm::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, Guarded(this, &TFrmConfirm::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, Guarded(this, &TFrmConfirm::Button2Click));
 
     SetTabOrder({Button1, Button2});
 }

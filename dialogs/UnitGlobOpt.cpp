@@ -1,6 +1,7 @@
 #include "dialogs/UnitGlobOpt.h"
 
 #include "dialogs/FormControls.h"
+#include "platform/qt/Guarded.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -18,8 +19,8 @@ TFrmGlobOpt::TFrmGlobOpt(QWidget *parent)
     // Neither button is the default: Enter presses only a focused button.
     Button1 = AddButton(this, QStringLiteral("Сохранить"), QPoint(189, 104));
     Button2 = AddButton(this, QStringLiteral("Отмена"), QPoint(269, 104));
-    connect(Button1, &QPushButton::clicked, this, &TFrmGlobOpt::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TFrmGlobOpt::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, Guarded(this, &TFrmGlobOpt::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, Guarded(this, &TFrmGlobOpt::Button2Click));
 
     SetTabOrder({CheckBox1, CheckBox2, Button1, Button2});
 }

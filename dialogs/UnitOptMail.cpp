@@ -2,6 +2,7 @@
 
 #include "dialogs/EventHook.h"
 #include "dialogs/FormControls.h"
+#include "platform/qt/Guarded.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
 
@@ -61,8 +62,8 @@ TFrmOption::TFrmOption(QWidget *parent)
     Button1 = AddButton(this, QStringLiteral("Сохранить"), QPoint(88, 291));
     Button2 = AddButton(this, QStringLiteral("Отмена"), QPoint(170, 291));
     SetDefaultButton(Button1);
-    connect(Button1, &QPushButton::clicked, this, &TFrmOption::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TFrmOption::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, Guarded(this, &TFrmOption::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, Guarded(this, &TFrmOption::Button2Click));
 
     SetTabOrder({Edit7, Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Button2});
 }

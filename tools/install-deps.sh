@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libxcb1-dev
   # found by Qt's CMake package; without it every configure reports it missing
   libxkbcommon-dev
+  # Qt's own texts in Russian (context menus, standard buttons)
+  qt6-translations-l10n
   googletest libgtest-dev libgmock-dev
   dovecot-core dovecot-pop3d
   python3 procps

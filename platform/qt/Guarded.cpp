@@ -1,12 +1,23 @@
 #include "platform/qt/Guarded.h"
 
 #include "platform/qt/MessageBox.h"
-#include "platform/qt/VelmoApplication.h"
 
-#include <QCoreApplication>
+#include <QScopedValueRollback>
+#include <QString>
+
+namespace {
+
+// Whether an error box is open. Error boxes are shown on the GUI thread only.
+bool errorBoxOpen = false;
+
+}  // namespace
 
 void ShowEscapedException(std::exception_ptr error)
 {
+    // Errors raised while a box is open (by events handled in its modal loop)
+    // are dropped: at most one error box is open at a time.
+    if (errorBoxOpen)
+        return;
     QString message;
     try {
         std::rethrow_exception(std::move(error));
@@ -15,8 +26,6 @@ void ShowEscapedException(std::exception_ptr error)
     } catch (...) {
         // Anything else is shown with an empty message.
     }
-    if (auto *app = qobject_cast<VelmoApplication *>(QCoreApplication::instance()))
-        app->ShowException(message);
-    else
-        ShowErrorMessage(message);
+    const QScopedValueRollback<bool> boxOpen(errorBoxOpen, true);
+    ShowErrorMessage(message);
 }

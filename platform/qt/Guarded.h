@@ -6,10 +6,13 @@
 // Handlers reached from Qt (a signal, a timer, an event) must not let an
 // exception unwind through Qt's frames: Qt does not support it, and Debian
 // builds its GUI libraries without the tables that would run their cleanups.
-// These catch at the handler's own boundary and show the error the way the
-// application object shows one; the program goes on.
+// These catch at the handler's own boundary and show the error in the error
+// box; the program goes on. The application object shows what escapes
+// anyway the same way (VelmoApplication::notify).
 
-// Shows an exception that escaped a handler: its message in the error box.
+// Shows an exception that escaped a handler: its message (empty for anything
+// that is not a std::exception) in a modal error box. While one error box is
+// open, further errors are dropped, so error boxes never stack up.
 void ShowEscapedException(std::exception_ptr error);
 
 // Runs a handler; an exception that escapes it is shown and goes no further.

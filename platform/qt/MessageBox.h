@@ -2,8 +2,11 @@
 
 #include <QString>
 
-// Modal message boxes with an OK button, over the active window (none when the
-// program has no active window), captioned with the application's title.
+// Modal message boxes with an OK button, captioned with the application's
+// title. A box belongs to the open modal dialog, else to the active window,
+// else to the program's main window (VelmoApplication::MainWindow), whichever
+// is shown first; to none when none is. It stays over that window, and that
+// window gets the keyboard focus back when the box closes.
 
 // The program's messages to the user.
 void ShowMessage(const QString &text);

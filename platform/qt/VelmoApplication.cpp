@@ -1,15 +1,23 @@
 #include "platform/qt/VelmoApplication.h"
 
 #include "platform/qt/Guarded.h"
-#include "platform/qt/MessageBox.h"
 
-#include <QScopedValueRollback>
+#include <QLibraryInfo>
 
+namespace {
+
+// Qt's own texts in Russian, from Qt's translations folder.
+const QString kQtTranslation = QStringLiteral("qtbase_ru");
+
+}  // namespace
 
 VelmoApplication::VelmoApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setQuitOnLastWindowClosed(false);
+    if (FQtTexts.load(kQtTranslation, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&FQtTexts);
+    installNativeEventFilter(&FModalRecall);
 }
 
 bool VelmoApplication::notify(QObject *receiver, QEvent *event)
@@ -21,12 +29,4 @@ bool VelmoApplication::notify(QObject *receiver, QEvent *event)
         ShowEscapedException(std::current_exception());
     }
     return false;
-}
-
-void VelmoApplication::ShowException(const QString &message)
-{
-    if (FErrorBoxOpen)
-        return;
-    const QScopedValueRollback<bool> boxOpen(FErrorBoxOpen, true);
-    ShowErrorMessage(message);
 }

@@ -1,12 +1,22 @@
 #pragma once
 
+#include "platform/qt/ModalRecall.h"
+
 #include <QApplication>
+#include <QPointer>
 #include <QString>
+#include <QTranslator>
+#include <QWidget>
 
 // The application object. An exception that escapes an event handler is shown
-// with its message in a modal message box and the program goes on. Closing a
-// box never quits the program: the last window closed does not end it, the
-// main window ends it explicitly.
+// with its message in the error box (ShowEscapedException, Guarded.h) and the
+// program goes on. Closing a box never quits the program: the last window
+// closed does not end it, the main window ends it explicitly.
+//
+// Qt's own texts (the line edits' context menu, standard buttons) are Russian,
+// like the program's, whatever the locale, when Qt's Russian translation is
+// installed. A minimised modal dialog comes back at a click on any of the
+// program's windows (ModalRecall).
 class VelmoApplication : public QApplication {
     Q_OBJECT
 public:
@@ -18,12 +28,14 @@ public:
     const QString &Title() const { return FTitle; }
     void SetTitle(const QString &title) { FTitle = title; }
 
-    // Shows an error's message in a modal box. Error boxes are not stacked:
-    // while one is open, further errors (raised by events handled in its modal
-    // loop) are dropped, so at most one error box is open at a time.
-    void ShowException(const QString &message);
+    // The program's main window, which owns the message boxes shown while no
+    // dialog is open; null until it is set.
+    QWidget *MainWindow() const { return FMainWindow; }
+    void SetMainWindow(QWidget *window) { FMainWindow = window; }
 
 private:
     QString FTitle;
-    bool FErrorBoxOpen = false;
+    QPointer<QWidget> FMainWindow;
+    QTranslator FQtTexts;
+    ModalRecall FModalRecall{X11InputExtension()};
 };

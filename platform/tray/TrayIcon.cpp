@@ -1,5 +1,7 @@
 #include "platform/tray/TrayIcon.h"
 
+#include "platform/qt/Guarded.h"
+
 #include <QMenu>
 #include <QWidget>
 
@@ -22,7 +24,7 @@ TrayIcon::TrayIcon(QWidget *window, const QList<QPixmap> &pictures, QObject *par
 {
     for (const QPixmap &picture : pictures)
         FPictures.append(QIcon(picture));
-    connect(FIcon, &QSystemTrayIcon::activated, this, &TrayIcon::Activated);
+    connect(FIcon, &QSystemTrayIcon::activated, this, Guarded(this, &TrayIcon::Activated));
     SetIconIndex(0);
     FIcon->show();
 }

@@ -3,21 +3,31 @@
 
 #include "platform/CodePage.h"
 #include "platform/qt/MessageBox.h"
+#include "platform/qt/ModalRecall.h"
 #include "platform/qt/Text.h"
 #include "platform/qt/VelmoApplication.h"
 #include "resources/Version.h"
 #include "tests/app/ModalBoxWatcher.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -172,6 +182,106 @@ TEST(ShowMessageTest, ShowsTheTextWithOkOverTheActiveWindow)
     ASSERT_EQ(watcher.Boxes().size(), 1u);
     EXPECT_EQ(watcher.Boxes()[0].parent, &window);
     EXPECT_EQ(watcher.Boxes()[0].text, QStringLiteral("<b>not markup</b>"));
+}
+
+// Right after a dialog has closed no window may have the focus yet (openbox
+// gives it to none when the main window skips the taskbar): a box shown then
+// belongs to the main window, which has the focus once the box is answered.
+TEST(ShowMessageTest, WithNoWindowActiveTheBoxBelongsToTheShownMainWindow)
+{
+    auto &app = *qobject_cast<VelmoApplication *>(QCoreApplication::instance());
+    QWidget mainWindow;
+    app.SetMainWindow(&mainWindow);
+    mainWindow.show();
+    {
+        QWidget dialog;  // shown and closed: it leaves no window active
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.hide();
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    }
+    ModalBoxWatcher watcher;
+    ShowMessage(QStringLiteral("Не удалось создать ящик!"));
+    ASSERT_EQ(watcher.Boxes().size(), 1u);
+    EXPECT_EQ(watcher.Boxes()[0].parent, &mainWindow);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+
+    // Hidden in the tray, the main window owns no box and stays hidden.
+    mainWindow.hide();
+    ShowErrorMessage(QStringLiteral("Unable to write to velmo/globaloptions.velmo"));
+    ASSERT_EQ(watcher.Boxes().size(), 2u);
+    EXPECT_EQ(watcher.Boxes()[1].parent, nullptr);
+    EXPECT_FALSE(mainWindow.isVisible());
+    app.SetMainWindow(nullptr);
+}
+
+// Qt's own texts are Russian like the program's, whatever the locale: the
+// line edits' context menu as Qt's Russian translation words it.
+TEST(VelmoApplicationTest, QtsOwnTextsAreRussian)
+{
+    QLineEdit edit;
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    std::vector<std::string> texts;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts.push_back(action->text().section(u'\t', 0, 0).toStdString());  // without the shortcut
+    }
+    const std::vector<std::string> russian = {"&Отменить действие", "&Повторить действие", "&Вырезать",
+                                              "&Копировать", "В&ставить", "Удалить", "Выделить всё"};
+    EXPECT_EQ(texts, russian);
+}
+
+// A minimised modal dialog comes back at a mouse button pressed on any window
+// of the program, as X11 reports it: a core event, or an event of the input
+// extension through which Qt gets the mouse. Nothing else brings it back.
+TEST(ModalRecallTest, AButtonPressBringsBackAMinimisedModalDialog)
+{
+    constexpr uint8_t kInputExtension = 131;
+    constexpr uint8_t kSentEvent = 0x80;  // the bit of an event another client sent
+    constexpr uint16_t kInputButtonPress = 4, kInputButtonRelease = 5;
+    const QByteArray xcb = QByteArrayLiteral("xcb_generic_event_t");
+    struct Case {
+        const char *name;
+        QByteArray type;
+        uint8_t responseType;
+        uint8_t extension;
+        uint16_t eventType;
+        bool recalls;
+    };
+    const std::vector<Case> cases = {
+        {"core press", xcb, XCB_BUTTON_PRESS, 0, 0, true},
+        {"core press sent by a client", xcb, XCB_BUTTON_PRESS | kSentEvent, 0, 0, true},
+        {"input extension press", xcb, XCB_GE_GENERIC, kInputExtension, kInputButtonPress, true},
+        {"core release", xcb, XCB_BUTTON_RELEASE, 0, 0, false},
+        {"core key press", xcb, XCB_KEY_PRESS, 0, 0, false},
+        {"input extension release", xcb, XCB_GE_GENERIC, kInputExtension, kInputButtonRelease, false},
+        {"another extension's event", xcb, XCB_GE_GENERIC, kInputExtension + 1, kInputButtonPress, false},
+        {"another window system's event", QByteArrayLiteral("windows_generic_MSG"), XCB_BUTTON_PRESS, 0, 0, false},
+    };
+    ModalRecall recall(kInputExtension);
+    QDialog dialog;
+    QTimer::singleShot(0, &dialog, [&] {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            dialog.showMinimized();
+            ASSERT_TRUE(dialog.isMinimized());
+            xcb_ge_generic_event_t event{};
+            event.response_type = c.responseType;
+            event.extension = c.extension;
+            event.event_type = c.eventType;
+            qintptr result = 0;
+            EXPECT_FALSE(recall.nativeEventFilter(c.type, &event, &result)) << "the event is taken";
+            // The dialog comes back once the event has been handled.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            EXPECT_EQ(!dialog.isMinimized(), c.recalls);
+            if (c.recalls) {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            }
+            dialog.showNormal();
+        }
+        dialog.close();
+    });
+    dialog.exec();
 }
 
 TEST(TextTest, Cp1251CrossesToQtAndBack)

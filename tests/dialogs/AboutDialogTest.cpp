@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,21 @@ TEST_F(AboutDialogTest, LinksOpenTheirFullAddresses)
         EXPECT_NE(plain->cursor().shape(), Qt::PointingHandCursor);
     }
     EXPECT_EQ(opened, QStringList());
+}
+
+// Opening a link hands the address to the desktop; a failure there is shown
+// in the error box and goes no further.
+TEST_F(AboutDialogTest, AnErrorOpeningALinkIsShownAndGoesNoFurther)
+{
+    dialog.SetUrlOpener([](const QUrl &url) { throw std::runtime_error("cannot open " + url.toString().toStdString()); });
+    MessageBoxAnswerer boxes;
+    const ModalRun run = RunModal(dialog, [&] {
+        QTest::mouseClick(dialog.Label8, Qt::LeftButton);
+        EXPECT_EQ(boxes.TakeTexts(), QStringList{QStringLiteral("cannot open http://velmo.example.org/forum")});
+        EXPECT_EQ(boxes.TakeIcons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        EXPECT_TRUE(dialog.isVisible());
+    });
+    EXPECT_FALSE(run.closedByScript);
 }
 
 TEST_F(AboutDialogTest, LinkTurnsBlueUnderThePointerAndBlackWhenItLeaves)

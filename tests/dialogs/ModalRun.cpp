@@ -58,11 +58,17 @@ QStringList MessageBoxAnswerer::TakeTexts()
     return std::exchange(FTexts, {});
 }
 
+QList<QMessageBox::Icon> MessageBoxAnswerer::TakeIcons()
+{
+    return std::exchange(FIcons, {});
+}
+
 void MessageBoxAnswerer::Poll()
 {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
     FTexts.push_back(box->text());
+    FIcons.push_back(box->icon());
     box->button(QMessageBox::Ok)->click();
 }

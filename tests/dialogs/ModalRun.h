@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -23,17 +25,21 @@ ModalRun RunModal(ModalForm &dialog, const std::function<void()> &script);
 // close box and Alt+F4 both end up as this request.
 void RequestClose(QWidget &window);
 
-// While it lives, answers every modal message box with OK and records its text.
+// While it lives, answers every modal message box with OK and records its
+// text and icon.
 class MessageBoxAnswerer {
 public:
     MessageBoxAnswerer();
 
     // The texts of the boxes answered since the last call.
     QStringList TakeTexts();
+    // The icons of the boxes answered since the last call.
+    QList<QMessageBox::Icon> TakeIcons();
 
 private:
     void Poll();
 
     QStringList FTexts;
+    QList<QMessageBox::Icon> FIcons;
     QTimer FTimer;
 };

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -246,11 +247,32 @@ TEST_F(OptionDialogTest, IntervalFieldTakesOnlyDigitsAndBackspaceFromTheKeyboard
     EXPECT_EQ(dialog.Edit2->text(), QStringLiteral("a-1"));
 }
 
+<<<<<<< HEAD
 TEST_F(OptionDialogTest, IntervalFieldTakesEveryDigitAndNeitherNeighbourOfTheDigits)
 {
     // "/" and ":" stand right before "0" and right after "9" in the code table.
     QTest::keyClicks(dialog.Edit5, QStringLiteral("/0123456789:"));
     EXPECT_EQ(dialog.Edit5->text(), QStringLiteral("0123456789"));
+=======
+// The table's names come from the main window at the moment of the save. A
+// failure there is shown in the error box and goes no further: the dialog
+// stays open, its result unchanged.
+TEST_F(OptionDialogTest, AnErrorInTheSaveButtonsHandlerIsShownAndGoesNoFurther)
+{
+    dialog.SetTableNames([]() -> std::vector<std::string> { throw std::runtime_error("no table"); });
+    Fill(QString());
+    const ModalRun run = RunModal(dialog, [&] {
+        dialog.Edit7->setText(QStringLiteral("Box"));
+        EXPECT_EQ(Save(), QStringList{QStringLiteral("no table")});
+        EXPECT_EQ(boxes.TakeIcons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.Tag, ModalForm::kCancelled);
+        // The next press runs the handler again.
+        EXPECT_EQ(Save(), QStringList{QStringLiteral("no table")});
+    });
+    EXPECT_FALSE(run.closedByScript);
+    EXPECT_EQ(run.result, ModalForm::kCancelled);
+>>>>>>> desk
 }
 
 TEST_F(OptionDialogTest, EscapeDoesNothingAndEnterSaves)

@@ -145,6 +145,26 @@ QSize WindowSize(const Desktop &desktop, WindowId window)
     return size;
 }
 
+std::vector<uint32_t> MotifHints(const Desktop &desktop, WindowId window)
+{
+    // "_MOTIF_WM_HINTS = 0x3, 0x26, 0x1e, 0x0, 0x0"
+    const std::string line = Ask(desktop, {"xprop", "-notype", "-id", std::to_string(window), "_MOTIF_WM_HINTS"});
+    std::vector<uint32_t> numbers;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos)
+        return numbers;
+    std::istringstream in(line.substr(equals + 1));
+    std::string number;
+    while (std::getline(in, number, ','))
+        numbers.push_back(static_cast<uint32_t>(std::stoul(number, nullptr, 0)));
+    return numbers;
+}
+
+void Minimize(const Desktop &desktop, WindowId window)
+{
+    Must(desktop, {"xdotool", "windowminimize", std::to_string(window)});
+}
+
 QImage Screenshot(const Desktop &desktop, WindowId window, const std::string &path)
 {
     Must(desktop, {"import", "-window", std::to_string(window), "png:" + path});

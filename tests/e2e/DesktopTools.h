@@ -43,6 +43,12 @@ void Type(const Desktop &desktop, const std::string &text);
 void Click(const Desktop &desktop, WindowId window, int x, int y);
 // The window's size.
 QSize WindowSize(const Desktop &desktop, WindowId window);
+// The numbers of the window's _MOTIF_WM_HINTS property (flags, functions,
+// decorations, input mode, status): the frame the window asks the window
+// manager for. Empty when the window has none.
+std::vector<uint32_t> MotifHints(const Desktop &desktop, WindowId window);
+// Asks the window manager to minimise the window, as its minimise button does.
+void Minimize(const Desktop &desktop, WindowId window);
 
 // The window's pixels as they are on the screen, saved as PNG at `path` too.
 QImage Screenshot(const Desktop &desktop, WindowId window, const std::string &path);

@@ -183,6 +183,14 @@ protected:
 
     bool Viewable(WindowId window) const { return desktop::IsViewable(*FDesktop, window); }
 
+    // Waits until the main window has the keyboard focus without asking the
+    // window manager for it. Fatal: the next keys would go nowhere.
+    void ExpectMainWindowFocused(const std::string &when) const
+    {
+        ASSERT_TRUE(PollEvery(kLookStep, [&] { return desktop::ActiveWindow(*FDesktop) == FMain; }, kLimit))
+            << "the main window has no keyboard focus " << when;
+    }
+
     // Ctrl+X in the main window: the program ends at once with status 0.
     void QuitWithCtrlX() const
     {
@@ -285,6 +293,107 @@ TEST_F(VelmoDesktopTest, TrayIconClickHidesAndShowsTheWindow)
     // Back as it was, table and all.
     ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("restored")));
 
+    QuitWithCtrlX();
+}
+
+// The dialogs ask for a frame without minimise and maximise buttons; openbox
+// keeps the minimise button all the same. A modal dialog minimised from it
+// takes its owner, the main window, along (which the program then hides in
+// the tray), and comes back at a click on the tray icon.
+TEST_F(VelmoDesktopTest, AMinimisedDialogComesBackAtAClickOnTheTrayIcon)
+{
+    constexpr uint32_t kFunctionsGiven = 1, kDecorationsGiven = 2;
+    constexpr uint32_t kMinimizeFunction = 1 << 3, kMaximizeFunction = 1 << 4;
+    constexpr uint32_t kMinimizeButton = 1 << 5, kMaximizeButton = 1 << 6;
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("start")));
+    Focus(FMain);
+    desktop::Key(*FDesktop, "Insert");
+    const WindowId create = FocusedDialog(kCreateTitle);
+
+    const std::vector<uint32_t> hints = desktop::MotifHints(*FDesktop, create);
+    ASSERT_GE(hints.size(), 3u) << "no _MOTIF_WM_HINTS on the dialog";
+    EXPECT_EQ(hints[0] & (kFunctionsGiven | kDecorationsGiven), kFunctionsGiven | kDecorationsGiven);
+    EXPECT_EQ(hints[1] & (kMinimizeFunction | kMaximizeFunction), 0u);
+    EXPECT_EQ(hints[2] & (kMinimizeButton | kMaximizeButton), 0u);
+
+    desktop::Minimize(*FDesktop, create);
+    ASSERT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(create) && !Viewable(FMain); }, kLimit))
+        << "the dialog and the main window stay shown";
+
+    const QSize icon = desktop::WindowSize(*FDesktop, FIcon);
+    desktop::Click(*FDesktop, FIcon, icon.width() / 2, icon.height() / 2);
+    EXPECT_EQ(FocusedDialog(kCreateTitle), create);
+    EXPECT_TRUE(Viewable(create));
+
+    // The dialog works as before: closed, it leaves the window in the tray,
+    // whose icon shows it again.
+    desktop::Key(*FDesktop, "alt+F4");
+    EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(create); }, kLimit)) << "the dialog stays open";
+    desktop::Click(*FDesktop, FIcon, icon.width() / 2, icon.height() / 2);
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("restored")));
+    QuitWithCtrlX();
+}
+
+// The program with "В развернутом состоянии не отображать на панели задач"
+// ticked: the main window skips the taskbar, and openbox then gives it the
+// keyboard focus only when the program asks for it.
+class HiddenTaskbarButtonTest : public VelmoDesktopTest {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(FWork.File("velmo"));
+        FWork.Write("velmo/globaloptions.velmo", "[interface]\r\ntaskbar=1\r\niconerror=1\r\n");
+        VelmoDesktopTest::SetUp();
+    }
+};
+
+// No click on the main window ever gives it the focus: keys only, and a
+// click on a dialog's button.
+TEST_F(HiddenTaskbarButtonTest, KeysReachTheWindowAtStartAndAfterEveryDialogAndBox)
+{
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("start")));
+    ASSERT_NO_FATAL_FAILURE(ExpectMainWindowFocused("at start"));
+    // The arrows reach the table.
+    desktop::Key(*FDesktop, "Down");
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNew, kReadCurrent, kRefused}, ShotPath("down")));
+
+    // The create dialog: saving without a name brings the refusal's box over
+    // it, and the dialog has the focus again once the box is answered.
+    desktop::Key(*FDesktop, "Insert");
+    const WindowId create = FocusedDialog(kCreateTitle);
+    desktop::Key(*FDesktop, "Return");
+    const WindowId refusal = FocusedDialog(kMainTitle);
+    desktop::Key(*FDesktop, "Return");
+    EXPECT_EQ(FocusedDialog(kCreateTitle), create);
+    EXPECT_FALSE(Viewable(refusal));
+    // Closed through the window manager, as its close box does.
+    desktop::Key(*FDesktop, "alt+F4");
+    ASSERT_NO_FATAL_FAILURE(ExpectMainWindowFocused("after the create dialog"));
+    desktop::Key(*FDesktop, "Up");
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("up")));
+
+    // The delete confirmation answered "нет" (the second button).
+    desktop::Key(*FDesktop, "Delete");
+    FocusedDialog(kConfirmTitle);
+    desktop::Key(*FDesktop, "Tab");
+    desktop::Key(*FDesktop, "Return");
+    ASSERT_NO_FATAL_FAILURE(ExpectMainWindowFocused("after the confirmation"));
+
+    // Answered "Да" (a click on the dialog's button): the folder's report box
+    // follows the closed dialog at once.
+    desktop::Key(*FDesktop, "Delete");
+    const WindowId confirm = FocusedDialog(kConfirmTitle);
+    desktop::Click(*FDesktop, confirm, kYesButton.x() + kButtonSize.width() / 2,
+                   kYesButton.y() + kButtonSize.height() / 2);
+    FocusedDialog(kMainTitle);
+    desktop::Key(*FDesktop, "Return");
+    ASSERT_NO_FATAL_FAILURE(ExpectMainWindowFocused("after the box that followed a dialog"));
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kReadCurrent, kRefused, kNoRow}, ShotPath("deleted")));
+
+    desktop::Key(*FDesktop, "Insert");
+    FocusedDialog(kCreateTitle);
+    desktop::Key(*FDesktop, "alt+F4");
+    ASSERT_NO_FATAL_FAILURE(ExpectMainWindowFocused("at the end"));
     QuitWithCtrlX();
 }
 
