@@ -12,7 +12,7 @@ bool HandOverQueue::Run(std::function<void()> work, const std::atomic<bool> &sto
     FQueued.push_back(&request);
     // Emitted under FLock: the pump cannot be detached and destroyed meanwhile.
     emit FPump->Wake();
-    FChanged.wait(lock, [&] {
+    request.changed.wait(lock, [&] {
         return request.state == State::Ran || request.state == State::Dropped
             || (request.state == State::Queued && stopped);
     });
@@ -21,10 +21,15 @@ bool HandOverQueue::Run(std::function<void()> work, const std::atomic<bool> &sto
     return request.state == State::Ran;
 }
 
+// Work that is running or has been taken is past the stop flag's reach; only
+// the queued requests of stopped threads have a reason to wake.
 void HandOverQueue::NotifyStopped()
 {
     std::lock_guard lock(FLock);
-    FChanged.notify_all();
+    for (Request *request : FQueued) {
+        if (*request->stopped)
+            request->changed.notify_one();
+    }
 }
 
 std::size_t HandOverQueue::PendingCount() const
@@ -44,9 +49,8 @@ void HandOverQueue::Detach()
     std::lock_guard lock(FLock);
     FPump = nullptr;
     for (Request *request : FQueued)
-        request->state = State::Dropped;
+        SetState(*request, State::Dropped);
     FQueued.clear();
-    FChanged.notify_all();
 }
 
 void HandOverQueue::RunPending(const ErrorHandler &onError)
@@ -56,8 +60,7 @@ void HandOverQueue::RunPending(const ErrorHandler &onError)
         Request &request = *FQueued.front();
         FQueued.pop_front();
         if (*request.stopped) {
-            request.state = State::Dropped;
-            FChanged.notify_all();
+            SetState(request, State::Dropped);
             continue;
         }
         request.state = State::Running;
@@ -81,8 +84,16 @@ void HandOverQueue::RunPending(const ErrorHandler &onError)
 void HandOverQueue::Finish(Request &request, State state)
 {
     std::lock_guard lock(FLock);
+    SetState(request, state);
+}
+
+// The notification is made under FLock: the waiting thread cannot see the new
+// state, return and take the condition variable off its stack before FLock is
+// released.
+void HandOverQueue::SetState(Request &request, State state)
+{
     request.state = state;
-    FChanged.notify_all();
+    request.changed.notify_one();
 }
 
 HandOverPump::HandOverPump(std::shared_ptr<HandOverQueue> queue, ErrorHandler onError,

@@ -37,8 +37,9 @@ public:
     // is attached. A stop ends the wait at once unless the work is running.
     bool Run(std::function<void()> work, const std::atomic<bool> &stopped);
 
-    // Wakes every thread waiting in Run so that it sees its stop flag; called
-    // right after a stop flag has been set.
+    // Wakes the threads waiting in Run whose stop flag is set and whose work
+    // is still queued, so that they leave at once; called right after a stop
+    // flag has been set.
     void NotifyStopped();
 
     // Work queued and not yet taken by the pump.
@@ -47,14 +48,15 @@ public:
 private:
     friend class HandOverPump;
 
-// What becomes of an exception thrown by a piece of hand-over work.
-using ErrorHandler = std::function<void(std::exception_ptr error)>;
-
     enum class State { Queued, Running, Ran, Dropped };
+    // Lives on its waiting thread's stack for the whole of Run. Each request
+    // has its own condition variable, so a change wakes only the thread it
+    // concerns, not every thread that waits for a hand-over.
     struct Request {
         std::function<void()> work;
         const std::atomic<bool> *stopped;
         State state = State::Queued;
+        std::condition_variable changed{};
     };
 
     void Attach(HandOverPump *pump);
@@ -65,10 +67,11 @@ using ErrorHandler = std::function<void(std::exception_ptr error)>;
     // goes to onError, if any, and the next piece runs.
     void RunPending(const ErrorHandler &onError);
     void Finish(Request &request, State state);
+    // Under FLock. Its thread may return from Run once FLock is released.
+    static void SetState(Request &request, State state);
 
     mutable std::mutex FLock;
-    std::condition_variable FChanged;
-    std::deque<Request *> FQueued;     // each lives on its waiting thread's stack
+    std::deque<Request *> FQueued;
     HandOverPump *FPump = nullptr;
 };
 

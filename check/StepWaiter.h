@@ -23,7 +23,9 @@ public:
     // Blocks until `steps` more steps have ended, or until the end of the step
     // during which Wake() was called (also a Wake() made before this call and
     // since the last ClearWake() or the last return of Sleep); returns how many
-    // steps ended, 1 to `steps`. Returns 0 at once once Cancel() has been called.
+    // steps ended, 1 to `steps`. A sleep of 0 steps is a sleep of 1, so a
+    // caller that asks for none still waits instead of spinning. Returns 0 at
+    // once once Cancel() has been called.
     virtual uint32_t Sleep(uint32_t steps) = 0;
     // Asks the sleeping thread (or its next sleep) to end at the end of the
     // running step. Called by the thread's owner under the lock that guards

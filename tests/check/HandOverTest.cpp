@@ -6,7 +6,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstddef>
 #include <future>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -161,6 +164,92 @@ TEST(HandOverTest, WorkIsDroppedOnceThePumpIsGone)
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
     EXPECT_EQ(queue->PendingCount(), 0u);
+}
+
+// Starts `count` workers, one at a time so that their work is queued in the
+// order of their numbers; each piece notes its number in `ran`.
+std::vector<std::unique_ptr<Worker>> QueueNumbered(HandOverQueue &queue, std::size_t count,
+                                                   std::vector<std::size_t> &ran)
+{
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (std::size_t number = 0; number < count; ++number) {
+        workers.push_back(std::make_unique<Worker>(queue, [&ran, number] { ran.push_back(number); }));
+        if (!PollUntil([&] { return queue.PendingCount() == number + 1; }))
+            ADD_FAILURE() << "worker " << number << " never queued its work";
+    }
+    return workers;
+}
+
+constexpr std::size_t kWaiters = 3;
+
+struct StopCase {
+    const char *name;
+    std::optional<std::size_t> stopped;  // the worker stopped while all wait
+};
+
+void PrintTo(const StopCase &param, std::ostream *out)
+{
+    *out << param.name;
+}
+
+class SeveralWaitersTest : public ::testing::TestWithParam<StopCase> {};
+
+// Several threads wait at once, each for its own piece of work: each returns
+// once its own piece has run, in the order queued, and a stop made while all
+// wait ends the stopped thread's wait before anything runs, and no other's.
+TEST_P(SeveralWaitersTest, EachWaitEndsWithItsOwnWork)
+{
+    const std::optional<std::size_t> stopped = GetParam().stopped;
+    auto queue = std::make_shared<HandOverQueue>();
+    std::vector<std::size_t> ran;
+    std::vector<std::unique_ptr<Worker>> workers;
+    // Destroyed before the workers: a failed assertion drops their work
+    // instead of leaving them waiting.
+    HandOverPump pump(queue);
+    workers = QueueNumbered(*queue, kWaiters, ran);
+
+    std::vector<std::size_t> expected;
+    for (std::size_t number = 0; number < kWaiters; ++number) {
+        if (number != stopped)
+            expected.push_back(number);
+    }
+    if (stopped) {
+        workers[*stopped]->Stop();
+        queue->NotifyStopped();
+        ASSERT_TRUE(PollUntil([&] { return workers[*stopped]->Done(); }));
+        EXPECT_FALSE(workers[*stopped]->Result());
+    }
+    EXPECT_EQ(queue->PendingCount(), expected.size());
+    for (const std::size_t number : expected)
+        EXPECT_FALSE(workers[number]->Done()) << number;
+
+    for (const std::size_t number : expected) {
+        EXPECT_TRUE(WaitUntil([&] { return workers[number]->Done(); })) << number;
+        EXPECT_TRUE(workers[number]->Result()) << number;
+    }
+    EXPECT_EQ(ran, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, SeveralWaitersTest,
+    ::testing::Values(StopCase{"NoneStopped", std::nullopt}, StopCase{"FirstStopped", 0},
+                      StopCase{"MiddleStopped", kWaiters / 2}, StopCase{"LastStopped", kWaiters - 1}),
+    [](const ::testing::TestParamInfo<StopCase> &param) { return std::string(param.param.name); });
+
+// Every waiting thread learns that its work will never run.
+TEST(HandOverTest, EveryQueuedWaiterReturnsOnceThePumpIsGone)
+{
+    auto queue = std::make_shared<HandOverQueue>();
+    auto pump = std::make_unique<HandOverPump>(queue);
+    std::vector<std::size_t> ran;
+    const std::vector<std::unique_ptr<Worker>> workers = QueueNumbered(*queue, kWaiters, ran);
+    pump.reset();
+    for (std::size_t number = 0; number < kWaiters; ++number) {
+        EXPECT_TRUE(PollUntil([&] { return workers[number]->Done(); })) << number;
+        EXPECT_FALSE(workers[number]->Result()) << number;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran.empty());
 }
 
 }  // namespace

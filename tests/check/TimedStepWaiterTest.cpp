@@ -61,6 +61,16 @@ TEST_F(TimedStepWaiterTest, ManyStepsAreOneSleepToTheirLastBoundary)
     EXPECT_EQ(FClock->FDeadlines, Deadlines{At(600s)});
 }
 
+// Asked for no steps, the sleep still lasts to the end of a step.
+TEST_F(TimedStepWaiterTest, ASleepOfNoStepsLastsOneStep)
+{
+    FWaiter.Start();
+    EXPECT_EQ(FWaiter.Sleep(0), 1u);
+    EXPECT_EQ(FWaiter.Sleep(0), 1u);
+    EXPECT_EQ(FClock->FDeadlines, (Deadlines{At(1s), At(2s)}));
+    EXPECT_EQ(FClock->FNow, At(2s));
+}
+
 struct WakeCase {
     const char *name;
     std::chrono::milliseconds at;  // when the wake comes, since the start
