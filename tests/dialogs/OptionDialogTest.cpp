@@ -247,13 +247,13 @@ TEST_F(OptionDialogTest, IntervalFieldTakesOnlyDigitsAndBackspaceFromTheKeyboard
     EXPECT_EQ(dialog.Edit2->text(), QStringLiteral("a-1"));
 }
 
-<<<<<<< HEAD
 TEST_F(OptionDialogTest, IntervalFieldTakesEveryDigitAndNeitherNeighbourOfTheDigits)
 {
     // "/" and ":" stand right before "0" and right after "9" in the code table.
     QTest::keyClicks(dialog.Edit5, QStringLiteral("/0123456789:"));
     EXPECT_EQ(dialog.Edit5->text(), QStringLiteral("0123456789"));
-=======
+}
+
 // The table's names come from the main window at the moment of the save. A
 // failure there is shown in the error box and goes no further: the dialog
 // stays open, its result unchanged.
@@ -272,7 +272,6 @@ TEST_F(OptionDialogTest, AnErrorInTheSaveButtonsHandlerIsShownAndGoesNoFurther)
     });
     EXPECT_FALSE(run.closedByScript);
     EXPECT_EQ(run.result, ModalForm::kCancelled);
->>>>>>> desk
 }
 
 TEST_F(OptionDialogTest, EscapeDoesNothingAndEnterSaves)

@@ -279,6 +279,53 @@ TEST_F(VelmoDesktopTest, InsertCreatesAMailboxAndDeleteRemovesIt)
     QuitWithCtrlX();
 }
 
+// A name typed with blanks around it is the mailbox's name without them, in
+// its folder and its file: after a restart the mailbox loads under that name,
+// and deleting it removes it for good.
+TEST_F(VelmoDesktopTest, ANameWithBlankEdgesIsTheSameMailboxAfterARestart)
+{
+    ScriptedPop3Server created(Replies({"+OK ready", "+OK", "+OK", "+OK 1 100", "+OK 1 n1", "+OK bye"}));
+    const std::string port = std::to_string(created.Port());
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("start")));
+
+    Focus(FMain);
+    desktop::Key(*FDesktop, "Insert");
+    const WindowId dialog = FocusedDialog(kCreateTitle);
+    desktop::Type(*FDesktop, " sp ");
+    for (const std::string &field : {std::string("127.0.0.1"), port, std::string("tester"),
+                                     std::string("pw 1"), std::string("5")}) {
+        desktop::Key(*FDesktop, "Tab");
+        desktop::Type(*FDesktop, field);
+    }
+    desktop::Key(*FDesktop, "Return");
+    EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(dialog); }, kLimit)) << "the dialog stays open";
+    const std::string options = "[user]\r\nhost=127.0.0.1\r\nport=" + port
+        + "\r\nuser=tester\r\npassword=pw 1\r\ntime=5\r\nletter=0\r\nnamemail=sp\r\n";
+    EXPECT_TRUE(PollEvery(kLookStep, [&] { return FWork.Read("velmo/sp/options.velmo") == options; }, kLimit))
+        << "options file:\n" << FWork.Read("velmo/sp/options.velmo");
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused, kNew}, ShotPath("created")));
+    QuitWithCtrlX();
+
+    // "sp" sorts before the Cyrillic names: the first row now, and current.
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kNew, kRead, kRefused}, ShotPath("restarted")));
+    Focus(FMain);
+    desktop::Key(*FDesktop, "Delete");
+    const WindowId confirm = FocusedDialog(kConfirmTitle);
+    desktop::Click(*FDesktop, confirm, kYesButton.x() + kButtonSize.width() / 2,
+                   kYesButton.y() + kButtonSize.height() / 2);
+    const WindowId report = FocusedDialog(kMainTitle);
+    desktop::Key(*FDesktop, "Return");
+    EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(report) && !Viewable(confirm); }, kLimit));
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused, kNoRow}, ShotPath("deleted")));
+    EXPECT_FALSE(std::filesystem::exists(FWork.File("velmo/sp")));
+    QuitWithCtrlX();
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused, kNoRow}, ShotPath("third-start")));
+    QuitWithCtrlX();
+}
+
 TEST_F(VelmoDesktopTest, TrayIconClickHidesAndShowsTheWindow)
 {
     ASSERT_TRUE(PollEvery(kLookStep, [&] { return Viewable(FMain); }, kLimit));
