@@ -171,6 +171,27 @@ protected:
         });
     }
 
+    // A create of a mailbox named `name` that must be refused with "Не удалось
+    // создать ящик!", leaving every file and folder as it was.
+    void ExpectCreateRefused(TForm1 &form, const QString &name)
+    {
+        const auto before = Tree();
+        const int32_t count = form.mailCount;
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        AnswerCreate(script, {.name = name, .host = "h", .port = "110", .user = "u", .password = "pw 1",
+                              .interval = "5"});
+
+        Run(form.ItemCreateNewMail);
+
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{kCreateFailed});
+        ASSERT_FALSE(watcher.Boxes().empty());
+        EXPECT_EQ(watcher.Boxes().at(0).icon, QMessageBox::NoIcon);
+        EXPECT_EQ(Tree(), before);
+        EXPECT_EQ(form.mailCount, count);
+    }
+
     // The letters a5 to a7 on one server for "a" and "c", a failed check with
     // two new letters for "b"; all three checked and waiting.
     std::unique_ptr<TForm1> ThreeCheckedMailboxes()
@@ -384,21 +405,9 @@ TEST_F(MailboxCommandsTest, ANameThatCannotBeAMailboxFolderIsRefused)
         // Not a Windows-1251 text at all.
         QStringLiteral("名前"),
     };
-    const auto before = Tree();
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
-        ModalBoxWatcher watcher;
-        DialogScript script;
-        AnswerCreate(script, {.name = name, .host = "h", .port = "110", .user = "u", .password = "pw 1",
-                              .interval = "5"});
-
-        Run(form->ItemCreateNewMail);
-
-        EXPECT_TRUE(script.Done());
-        EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{kCreateFailed});
-        EXPECT_EQ(watcher.Boxes().at(0).icon, QMessageBox::NoIcon);
-        EXPECT_EQ(Tree(), before);
-        EXPECT_EQ(form->mailCount, 1);
+        ExpectCreateRefused(*form, name);
         EXPECT_EQ(form->StringGrid1->RowCount(), 2);
         EXPECT_EQ(MailThread::LiveCount(), 1);
     }
@@ -411,18 +420,7 @@ TEST_F(MailboxCommandsTest, CreateNeverTakesOverALiveMailboxsFolder)
     MakeMailbox("folder", ServerOptions("named", FQuiet.Port(), "0"));
     auto form = OpenWindow();
     ASSERT_EQ(form->mailCount, 1);
-    const auto before = Tree();
-    ModalBoxWatcher watcher;
-    DialogScript script;
-    AnswerCreate(script, {.name = "folder", .host = "h", .port = "110", .user = "u", .password = "pw 1",
-                          .interval = "5"});
-
-    Run(form->ItemCreateNewMail);
-
-    EXPECT_TRUE(script.Done());
-    EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{kCreateFailed});
-    EXPECT_EQ(Tree(), before);
-    EXPECT_EQ(form->mailCount, 1);
+    ExpectCreateRefused(*form, QStringLiteral("folder"));
 }
 
 TEST_F(MailboxCommandsTest, CancellingTheCreateDialogCreatesNothingEvenAfterAFailedSave)
@@ -987,19 +985,8 @@ TEST_F(MailboxCommandsTest, CreateRefusesAFileOrALinkInPlaceOfItsFolder)
     for (const auto &[name, makeBox] : cases) {
         SCOPED_TRACE(name);
         makeBox();
-        const auto before = Tree();
-        ModalBoxWatcher watcher;
-        DialogScript script;
-        AnswerCreate(script, {.name = "box", .host = "h", .port = "110", .user = "u", .password = "pw 1",
-                              .interval = "5"});
-
-        Run(form->ItemCreateNewMail);
-
-        EXPECT_TRUE(script.Done());
-        EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{kCreateFailed});
-        EXPECT_EQ(Tree(), before);
+        ExpectCreateRefused(*form, QStringLiteral("box"));
         EXPECT_FALSE(std::filesystem::exists(FDir.File("nowhere")));
-        EXPECT_EQ(form->mailCount, 0);
         std::filesystem::remove(FDir.File("velmo/box"));
     }
 }

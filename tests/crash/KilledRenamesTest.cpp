@@ -5,18 +5,15 @@
 
 #include "app/StringGrid.h"
 #include "app/UnitVelmo.h"
-#include "dialogs/UnitAbout.h"
-#include "dialogs/UnitConfirm.h"
-#include "dialogs/UnitGlobOpt.h"
 #include "dialogs/UnitOptMail.h"
 #include "check/UnitMailThread.h"
 #include "tests/app/CurrentDirectory.h"
 #include "tests/app/DialogScript.h"
 #include "tests/app/ModalBoxWatcher.h"
+#include "tests/crash/DriverWindow.h"
 #include "tests/crash/RandomKills.h"
 #include "tests/crash/SettingsSets.h"
 #include "tests/support/EventWait.h"
-#include "tests/support/ManualStepWaiter.h"
 #include "tests/support/TempDir.h"
 
 #include <QLineEdit>
@@ -90,16 +87,9 @@ protected:
     void StartAndEdit(int holder)
     {
         CurrentDirectory cwd(FDir.Path());
-        TForm1Options options;
-        options.threadOptions = [](const mailInfo &) {
-            return MailThreadOptions{std::make_shared<ManualStepWaiter>()};
-        };
-        TForm1 form(options);
-        TFrmOption frmOption;
-        TFrmAbout frmAbout;
-        TFrmGlobOpt frmGlobOpt;
-        TFrmConfirm frmConfirm;
-        form.SetDialogs({&frmOption, &frmAbout, &frmGlobOpt, &frmConfirm});
+        DriverWindow window;
+        TForm1 &form = window.form;
+        TFrmOption &frmOption = window.frmOption;
         ASSERT_EQ(form.mailCount, 1);
         for (const std::string password : {"changed", kValues.password}) {
             const ModalBoxWatcher boxes;

@@ -5,10 +5,10 @@
 #include "app/UnitVelmo.h"
 #include "check/UnitMailThread.h"
 #include "tests/app/CurrentDirectory.h"
+#include "tests/crash/DriverWindow.h"
 #include "tests/crash/RandomKills.h"
 #include "tests/crash/SettingsSets.h"
 #include "tests/support/EventWait.h"
-#include "tests/support/ManualStepWaiter.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -102,11 +102,8 @@ protected:
     {
         {
             CurrentDirectory cwd(FDir.Path());
-            TForm1Options options;
-            options.threadOptions = [](const mailInfo &) {
-                return MailThreadOptions{std::make_shared<ManualStepWaiter>()};
-            };
-            const TForm1 form(options);
+            const DriverWindow window;
+            const TForm1 &form = window.form;
 
             const sets::ProgramValues &program = sets::kSets[held[0]].program;
             EXPECT_EQ(form.hideTaskbarButton, program.hideTaskbar);

@@ -10,15 +10,13 @@
 
 #include "app/StringGrid.h"
 #include "app/UnitVelmo.h"
-#include "dialogs/UnitAbout.h"
-#include "dialogs/UnitConfirm.h"
 #include "dialogs/UnitGlobOpt.h"
 #include "dialogs/UnitOptMail.h"
 #include "tests/app/DialogScript.h"
 #include "tests/app/ModalBoxWatcher.h"
+#include "tests/crash/DriverWindow.h"
 #include "tests/crash/SettingsSets.h"
 #include "tests/crash/SharedCounter.h"
-#include "tests/support/ManualStepWaiter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -104,19 +102,10 @@ int main(int argc, char **argv)
     SharedCounter progress(argv[1]);
     QApplication app(argc, argv);
 
-    // Each thread checks once at start (its port refuses at once) and then
-    // waits for steps that never come: after that first check every mark as
-    // read is taken, and no check follows an edit.
-    TForm1Options options;
-    options.threadOptions = [](const mailInfo &) {
-        return MailThreadOptions{std::make_shared<ManualStepWaiter>()};
-    };
-    TForm1 form(options);
-    TFrmOption frmOption;
-    TFrmAbout frmAbout;
-    TFrmGlobOpt frmGlobOpt;
-    TFrmConfirm frmConfirm;
-    form.SetDialogs({&frmOption, &frmAbout, &frmGlobOpt, &frmConfirm});
+    DriverWindow window;
+    TForm1 &form = window.form;
+    TFrmOption &frmOption = window.frmOption;
+    TFrmGlobOpt &frmGlobOpt = window.frmGlobOpt;
 
     try {
         if (renames) {

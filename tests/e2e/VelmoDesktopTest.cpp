@@ -199,6 +199,45 @@ protected:
         EXPECT_TRUE(EndedWithZero(FProgram->WaitForExit(kLimit))) << "the program did not end with 0";
     }
 
+    // Insert in the main window, then the create dialog filled by keys: the
+    // name, server 127.0.0.1, the port (its preset selected by the Tab), user
+    // "tester", password "pw 1", 5 minutes; Enter saves. Waits until the
+    // dialog has closed.
+    void CreateByKeys(const std::string &name, const std::string &port) const
+    {
+        Focus(FMain);
+        desktop::Key(*FDesktop, "Insert");
+        const WindowId dialog = FocusedDialog(kCreateTitle);
+        desktop::Type(*FDesktop, name);
+        for (const std::string &field : {std::string("127.0.0.1"), port, std::string("tester"),
+                                         std::string("pw 1"), std::string("5")}) {
+            desktop::Key(*FDesktop, "Tab");
+            desktop::Type(*FDesktop, field);
+        }
+        desktop::Key(*FDesktop, "Return");
+        EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(dialog); }, kLimit)) << "the dialog stays open";
+    }
+
+    // The options file CreateByKeys writes for a mailbox of that name.
+    static std::string CreatedOptions(const std::string &name, const std::string &port)
+    {
+        return "[user]\r\nhost=127.0.0.1\r\nport=" + port
+            + "\r\nuser=tester\r\npassword=pw 1\r\ntime=5\r\nletter=0\r\nnamemail=" + name + "\r\n";
+    }
+
+    // Delete in the focused main window, answered "Да" with a click; the
+    // folder's report, captioned with the program's title, closed with OK.
+    void DeleteCurrentByKeys() const
+    {
+        desktop::Key(*FDesktop, "Delete");
+        const WindowId confirm = FocusedDialog(kConfirmTitle);
+        desktop::Click(*FDesktop, confirm, kYesButton.x() + kButtonSize.width() / 2,
+                       kYesButton.y() + kButtonSize.height() / 2);
+        const WindowId report = FocusedDialog(kMainTitle);
+        desktop::Key(*FDesktop, "Return");
+        EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(report) && !Viewable(confirm); }, kLimit));
+    }
+
     ScriptedPop3Server FFresh{
         Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK 3 c3", "+OK 2 c2", "+OK 1 c1", "+OK bye"})};
     ScriptedPop3Server FRead{Replies({"+OK ready", "+OK", "+OK", "+OK 2 200", "+OK 2 r2", "+OK bye"})};
@@ -232,22 +271,8 @@ TEST_F(VelmoDesktopTest, InsertCreatesAMailboxAndDeleteRemovesIt)
     const std::string port = std::to_string(created.Port());
     ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("start")));
 
-    Focus(FMain);
-    desktop::Key(*FDesktop, "Insert");
-    const WindowId dialog = FocusedDialog(kCreateTitle);
-    // Name, server, port (its preset selected by the Tab), user, password,
-    // minutes; Enter saves.
-    desktop::Type(*FDesktop, "Test");
-    for (const std::string &field : {std::string("127.0.0.1"), port, std::string("tester"),
-                                     std::string("pw 1"), std::string("5")}) {
-        desktop::Key(*FDesktop, "Tab");
-        desktop::Type(*FDesktop, field);
-    }
-    desktop::Key(*FDesktop, "Return");
-
-    EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(dialog); }, kLimit)) << "the dialog stays open";
-    const std::string options = "[user]\r\nhost=127.0.0.1\r\nport=" + port
-        + "\r\nuser=tester\r\npassword=pw 1\r\ntime=5\r\nletter=0\r\nnamemail=Test\r\n";
+    CreateByKeys("Test", port);
+    const std::string options = CreatedOptions("Test", port);
     EXPECT_TRUE(PollEvery(kLookStep, [&] { return FWork.Read("velmo/Test/options.velmo") == options; }, kLimit))
         << "options file:\n" << FWork.Read("velmo/Test/options.velmo");
     // Checked at once, with the account typed: one new letter makes it green.
@@ -263,15 +288,7 @@ TEST_F(VelmoDesktopTest, InsertCreatesAMailboxAndDeleteRemovesIt)
     ASSERT_NO_FATAL_FAILURE(ExpectRows({kNew, kRead, kRefused, kNewCurrent}, VELMO_SCREENSHOT));
     std::cout << "main window screenshot: " << VELMO_SCREENSHOT << std::endl;
 
-    desktop::Key(*FDesktop, "Delete");
-    const WindowId confirm = FocusedDialog(kConfirmTitle);
-    desktop::Click(*FDesktop, confirm, kYesButton.x() + kButtonSize.width() / 2,
-                   kYesButton.y() + kButtonSize.height() / 2);
-    // The folder's report, captioned with the program's title; OK closes it.
-    const WindowId report = FocusedDialog(kMainTitle);
-    desktop::Key(*FDesktop, "Return");
-    EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(report) && !Viewable(confirm); }, kLimit));
-
+    DeleteCurrentByKeys();
     ASSERT_NO_FATAL_FAILURE(ExpectRows({kNew, kRead, kRefusedCurrent, kNoRow}, ShotPath("deleted")));
     EXPECT_FALSE(std::filesystem::exists(FWork.File("velmo/Test")));
     EXPECT_TRUE(std::filesystem::exists(FWork.File("velmo/" + kReadName + "/options.velmo")));
@@ -288,19 +305,8 @@ TEST_F(VelmoDesktopTest, ANameWithBlankEdgesIsTheSameMailboxAfterARestart)
     const std::string port = std::to_string(created.Port());
     ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("start")));
 
-    Focus(FMain);
-    desktop::Key(*FDesktop, "Insert");
-    const WindowId dialog = FocusedDialog(kCreateTitle);
-    desktop::Type(*FDesktop, " sp ");
-    for (const std::string &field : {std::string("127.0.0.1"), port, std::string("tester"),
-                                     std::string("pw 1"), std::string("5")}) {
-        desktop::Key(*FDesktop, "Tab");
-        desktop::Type(*FDesktop, field);
-    }
-    desktop::Key(*FDesktop, "Return");
-    EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(dialog); }, kLimit)) << "the dialog stays open";
-    const std::string options = "[user]\r\nhost=127.0.0.1\r\nport=" + port
-        + "\r\nuser=tester\r\npassword=pw 1\r\ntime=5\r\nletter=0\r\nnamemail=sp\r\n";
+    CreateByKeys(" sp ", port);
+    const std::string options = CreatedOptions("sp", port);
     EXPECT_TRUE(PollEvery(kLookStep, [&] { return FWork.Read("velmo/sp/options.velmo") == options; }, kLimit))
         << "options file:\n" << FWork.Read("velmo/sp/options.velmo");
     ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused, kNew}, ShotPath("created")));
@@ -310,13 +316,7 @@ TEST_F(VelmoDesktopTest, ANameWithBlankEdgesIsTheSameMailboxAfterARestart)
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kNew, kRead, kRefused}, ShotPath("restarted")));
     Focus(FMain);
-    desktop::Key(*FDesktop, "Delete");
-    const WindowId confirm = FocusedDialog(kConfirmTitle);
-    desktop::Click(*FDesktop, confirm, kYesButton.x() + kButtonSize.width() / 2,
-                   kYesButton.y() + kButtonSize.height() / 2);
-    const WindowId report = FocusedDialog(kMainTitle);
-    desktop::Key(*FDesktop, "Return");
-    EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(report) && !Viewable(confirm); }, kLimit));
+    DeleteCurrentByKeys();
     ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused, kNoRow}, ShotPath("deleted")));
     EXPECT_FALSE(std::filesystem::exists(FWork.File("velmo/sp")));
     QuitWithCtrlX();

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/UnitVelmo.h"
+#include "dialogs/UnitAbout.h"
+#include "dialogs/UnitConfirm.h"
+#include "dialogs/UnitGlobOpt.h"
+#include "dialogs/UnitOptMail.h"
+
+// The main window over the settings folder of the current directory, with the
+// dialogs of its commands. Each check thread checks once at start (the crash
+// tests' ports refuse at once) and then waits for steps that never come: after
+// that first check every mark as read is taken, and no check follows an edit.
+struct DriverWindow {
+    DriverWindow();
+
+    TForm1 form;
+    TFrmOption frmOption;
+    TFrmAbout frmAbout;
+    TFrmGlobOpt frmGlobOpt;
+    TFrmConfirm frmConfirm;
+};
