@@ -1,11 +1,19 @@
 #include "tests/soak/ProcessMeter.h"
 
+#include <malloc.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+// The sanitizers' allocators count their live blocks here; glibc's mallinfo2
+// answers zeros under them. Weak: absent from a build without a sanitizer.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace {
+
+constexpr std::size_t kBytesPerKb = 1024;
 
 std::size_t EntriesOf(const char *folder)
 {
@@ -27,17 +35,26 @@ long ResidentKb()
     return 0;
 }
 
+long HeapKb()
+{
+    if (__sanitizer_get_current_allocated_bytes)
+        return static_cast<long>(__sanitizer_get_current_allocated_bytes() / kBytesPerKb);
+    // In use in the arenas, and in blocks mapped on their own.
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / kBytesPerKb);
+}
+
 }  // namespace
 
 ProcessLoad ProcessLoad::Now()
 {
     // The listing of /proc/self/fd holds its own descriptor while it runs;
     // it is counted every time alike.
-    return {EntriesOf("/proc/self/fd"), EntriesOf("/proc/self/task"), ResidentKb()};
+    return {EntriesOf("/proc/self/fd"), EntriesOf("/proc/self/task"), ResidentKb(), HeapKb()};
 }
 
 std::ostream &operator<<(std::ostream &out, const ProcessLoad &load)
 {
     return out << load.descriptors << " descriptors, " << load.threads << " threads, "
-               << load.rssKb << " kB resident";
+               << load.rssKb << " kB resident, " << load.heapKb << " kB allocated";
 }

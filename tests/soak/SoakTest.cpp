@@ -76,9 +76,20 @@ constexpr unsigned kMaxPauseMs = 20;
 constexpr std::chrono::milliseconds kReportLimit = 180s;
 constexpr std::chrono::milliseconds kRestLimit = 60s;
 
-// How far the resident memory may grow from the end of the warm-up to the end
-// of the run (see the test's comment).
+// How far the memory may grow from the end of the warm-up to the end of the
+// run (see the test's comment): the blocks allocated and not freed, and the
+// resident memory.
+constexpr long kHeapGrowthLimitKb = 2 * 1024;
+constexpr long kHeapGrowthBytesPerConnection = 16;
+constexpr long kBytesPerKb = 1024;
 constexpr long kRssGrowthLimitKb = 64 * 1024;
+// ThreadSanitizer's history of each thread's last memory accesses, at its
+// default history_size (built with VELMO_SOAK_THREAD_SANITIZER, CMakeLists.txt).
+#ifdef VELMO_SOAK_THREAD_SANITIZER
+constexpr long kThreadHistoryKb = 1024;
+#else
+constexpr long kThreadHistoryKb = 0;
+#endif
 
 // The time the rows show.
 const QTime kRunTime{9, 0, 0};
@@ -393,14 +404,29 @@ protected:
     TFrmConfirm FrmConfirm;
 };
 
-// The resident memory is compared with a tolerance, not exactly: allocators
-// keep freed memory for reuse, so the figure settles only slowly. Over the
-// default run the normal build grows by well under 1 MB; AddressSanitizer
-// adds at most its quarantine of freed blocks, kept to 16 MB plus 64 kB per
-// thread for this test (CMakeLists.txt); ThreadSanitizer its shadow of new
-// heap addresses. 64 MB
-// holds for all three and still catches a leak per check or per command: the
-// run makes tens of thousands of checks, so a few kilobytes each exceed it.
+// Memory is compared twice, with tolerances, since allocators and sanitizers
+// keep memory of their own that settles only slowly.
+//
+// The blocks allocated and not freed, as the allocator counts them, leave all
+// that out. They grow by under 0.5 MB over the default run in all three
+// builds (0.65 MB over a run of 300 s), much of it the test's own: the fake
+// server keeps every letter it ever delivered, a few bytes per connection,
+// and the test keeps its records. The limit, 2 MB plus 16 bytes per
+// connection, catches a leak of about a hundred bytes per check.
+//
+// The resident memory also holds what the allocator and sanitizer keep.
+// Over the default run the normal build grows by under 1 MB.
+// AddressSanitizer grows by about 25 MB (37 MB over a run of 300 s, levelling
+// off): its quarantine of freed blocks fills up to its size, kept to 16 MB
+// plus 64 kB per thread for this test (CMakeLists.txt), and its records of
+// the call stacks of allocations fill up with the program's code paths;
+// without either the growth is about 4 MB. ThreadSanitizer keeps for every
+// thread a history of its last memory accesses, about 1 MB each, which the
+// threads started late in the warm-up fill only later: their histories come
+// on top of the limit (a default run grew by 100 MB, one of 300 s by 51 MB,
+// a default run with the shortest history, history_size=0, by 16 MB).
+// 64 MB still catches a leak per check or per command outside the allocator:
+// the run makes tens of thousands of checks, so a few kilobytes each exceed it.
 TEST_F(SoakTest, TheWindowKeepsItsBooksUnderFaultsAndCommands)
 {
     const auto started = std::chrono::steady_clock::now();
@@ -412,6 +438,7 @@ TEST_F(SoakTest, TheWindowKeepsItsBooksUnderFaultsAndCommands)
     // Warm-up: every command and dialog once or more, every allocator warm.
     Churn(*form, kWarmUp);
     const ProcessLoad warm = AtRest(*form);
+    const std::size_t warmConnections = FServer.Accepted();
     std::cout << "after the warm-up: " << warm << std::endl;
     FGate.Release();
 
@@ -438,7 +465,11 @@ TEST_F(SoakTest, TheWindowKeepsItsBooksUnderFaultsAndCommands)
         },
         kRestLimit))
         << ProcessLoad::Now() << " against " << warm;
-    EXPECT_LE(end.rssKb, warm.rssKb + kRssGrowthLimitKb);
+    const auto connections = static_cast<long>(FServer.Accepted() - warmConnections);
+    EXPECT_LE(end.heapKb,
+              warm.heapKb + kHeapGrowthLimitKb + connections * kHeapGrowthBytesPerConnection / kBytesPerKb)
+        << "after " << connections << " connections";
+    EXPECT_LE(end.rssKb, warm.rssKb + kRssGrowthLimitKb + kThreadHistoryKb * static_cast<long>(end.threads));
 
     ExpectListMatchesTable(*form);
     ExpectDiskMatchesList(*form);
