@@ -79,7 +79,11 @@ constexpr std::chrono::milliseconds kRestLimit = 60s;
 // How far the memory may grow from the end of the warm-up to the end of the
 // run (see the test's comment): the blocks allocated and not freed, and the
 // resident memory.
-constexpr long kHeapGrowthLimitKb = 2 * 1024;
+// The allocated blocks grew by 0.3 to 0.5 MB at rest on a quiet machine in
+// every build, and by 3.9 MB under ThreadSanitizer with the machine loaded
+// (90,000 connections, the test's own records of them included); a leak of a
+// few hundred bytes per connection still goes beyond 16 MB.
+constexpr long kHeapGrowthLimitKb = 16 * 1024;
 constexpr long kHeapGrowthBytesPerConnection = 16;
 constexpr long kBytesPerKb = 1024;
 constexpr long kRssGrowthLimitKb = 64 * 1024;
