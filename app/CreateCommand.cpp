@@ -27,8 +27,9 @@ void TForm1::ItemCreateNewMailClick()
     // A name that cannot be a folder inside the settings folder, or text that
     // Windows-1251 cannot hold, is refused like a folder the system refuses.
     const std::optional<MailboxTexts> texts = TakeTexts(*dialog);
+    // No texts, no name: an empty name is no folder.
     const std::string folderName = texts ? settings::DiskName(texts->name) : std::string();
-    const std::optional<std::string> folder = texts ? FSettings.MailboxFolder(folderName) : std::nullopt;
+    const std::optional<std::string> folder = FSettings.MailboxFolder(folderName);
     if (!folder) {
         ShowMessage(kCreateFailed);
         return;

@@ -231,6 +231,15 @@ protected:
         return RunOnRow(form, form.ItemOptionMail, row, FrmOption, std::move(answer));
     }
 
+    // Marks a row as read through the menu; the message boxes shown meanwhile.
+    static std::vector<ModalBoxWatcher::Box> MarkRowRead(TForm1 &form, int row)
+    {
+        ModalBoxWatcher watcher;
+        form.StringGrid1->SetRow(row);
+        Run(form.ItemReadLetter);
+        return watcher.Boxes();
+    }
+
     // The delete command on a row, the confirmation (which must show label)
     // answered with button; the texts of the message boxes shown.
     std::vector<QString> DeleteRow(TForm1 &form, int row, const QString &label,
@@ -869,12 +878,7 @@ TEST_F(MailboxCommandsTest, ANameWithBlankEdgesIsTakenTrimmedAndWorksAfterAResta
     form = OpenWindow();
     ASSERT_EQ(Column(*form->StringGrid1, 0), std::vector<std::string>{"sp"});
     ASSERT_TRUE(WaitUntilWaiting("sp"));
-    {
-        ModalBoxWatcher watcher;
-        form->StringGrid1->SetRow(1);
-        Run(form->ItemReadLetter);
-        EXPECT_TRUE(watcher.Boxes().empty());
-    }
+    EXPECT_TRUE(MarkRowRead(*form, 1).empty());
     EXPECT_EQ(FDir.Read("velmo/sp/options.velmo"), ServerOptions("sp", FLetters.Port(), "a7"));
     EXPECT_TRUE(EditRow(*form, 1, [this] {
                     Type(FrmOption, {.name = QStringLiteral("  renamed ")});
@@ -910,12 +914,7 @@ TEST_F(MailboxCommandsTest, EveryCommandUsesTheFolderTheMailboxLivesIn)
     expected.password = "changed";
     EXPECT_EQ(FDir.Read("velmo/x/options.velmo"), OptionsFileText(expected));
 
-    {
-        ModalBoxWatcher watcher;
-        form->StringGrid1->SetRow(2);
-        Run(form->ItemReadLetter);
-        EXPECT_TRUE(watcher.Boxes().empty());
-    }
+    EXPECT_TRUE(MarkRowRead(*form, 2).empty());
     expected.letter = "a7";
     EXPECT_EQ(FDir.Read("velmo/x/options.velmo"), OptionsFileText(expected));
 
@@ -950,12 +949,7 @@ TEST_F(MailboxCommandsTest, AfterARenameTheCommandsFindTheNewFolder)
     EXPECT_FALSE(IsFolder("velmo/x"));
     EXPECT_EQ(FDir.Read("velmo/b/options.velmo"), ServerOptions("b", FLetters.Port(), "a4"));
 
-    {
-        ModalBoxWatcher watcher;
-        form->StringGrid1->SetRow(1);
-        Run(form->ItemReadLetter);
-        EXPECT_TRUE(watcher.Boxes().empty());
-    }
+    EXPECT_TRUE(MarkRowRead(*form, 1).empty());
     EXPECT_EQ(FDir.Read("velmo/b/options.velmo"), ServerOptions("b", FLetters.Port(), "a7"));
     EXPECT_TRUE(EditRow(*form, 1, [this] {
                     Type(FrmOption, {.name = "c"});

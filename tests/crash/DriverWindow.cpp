@@ -1,6 +1,10 @@
 #include "tests/crash/DriverWindow.h"
 
+#include "app/StringGrid.h"
+#include "tests/app/DialogScript.h"
 #include "tests/support/ManualStepWaiter.h"
+
+#include <QPushButton>
 
 #include <memory>
 
@@ -21,4 +25,16 @@ DriverWindow::DriverWindow()
     : form(WaitingThreads())
 {
     form.SetDialogs({&frmOption, &frmAbout, &frmGlobOpt, &frmConfirm});
+}
+
+bool DriverWindow::Edit(int row, const std::function<void(TFrmOption &dialog)> &fill)
+{
+    DialogScript script;
+    script.Then(frmOption, [&] {
+        fill(frmOption);
+        frmOption.Button1->click();
+    });
+    form.StringGrid1->SetRow(row);
+    form.ItemOptionMailClick();
+    return script.Done();
 }

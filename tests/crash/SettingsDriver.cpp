@@ -40,34 +40,23 @@ constexpr int kFailed = 2;
     std::_Exit(kFailed);
 }
 
-void Edit(TForm1 &form, TFrmOption &dialog, int row, const crashsets::MailboxValues &values)
+void Edit(DriverWindow &window, int row, const crashsets::MailboxValues &values)
 {
-    DialogScript script;
-    script.Then(dialog, [&] {
+    const bool opened = window.Edit(row, [&](TFrmOption &dialog) {
         dialog.Edit1->setText(QString::fromUtf8(values.host));
         dialog.Edit2->setText(QString::number(values.port));
         dialog.Edit3->setText(QString::fromUtf8(values.user));
         dialog.Edit4->setText(QString::fromUtf8(values.password));
         dialog.Edit5->setText(QString::number(values.minutes));
-        dialog.Button1->click();
     });
-    form.StringGrid1->SetRow(row);
-    form.ItemOptionMailClick();
-    if (!script.Done())
+    if (!opened)
         Fail("the settings dialog did not open");
 }
 
-void Rename(TForm1 &form, TFrmOption &dialog, const std::string &name)
+void Rename(DriverWindow &window, const std::string &name)
 {
     const ModalBoxWatcher boxes;
-    DialogScript script;
-    script.Then(dialog, [&] {
-        dialog.Edit7->setText(QString::fromUtf8(name));
-        dialog.Button1->click();
-    });
-    form.StringGrid1->SetRow(1);
-    form.ItemOptionMailClick();
-    if (!script.Done())
+    if (!window.Edit(1, [&](TFrmOption &dialog) { dialog.Edit7->setText(QString::fromUtf8(name)); }))
         Fail("the settings dialog did not open");
     if (!boxes.Boxes().empty())
         Fail(boxes.Boxes().front().text.toUtf8().constData());
@@ -104,7 +93,6 @@ int main(int argc, char **argv)
 
     DriverWindow window;
     TForm1 &form = window.form;
-    TFrmOption &frmOption = window.frmOption;
     TFrmGlobOpt &frmGlobOpt = window.frmGlobOpt;
 
     try {
@@ -113,8 +101,8 @@ int main(int argc, char **argv)
                 Fail("not one mailbox to rename");
             for (;;) {
                 const std::string &name = form.mailList[0]->info.namemail;
-                Rename(form, frmOption, name == crashsets::kRenameNames[0] ? crashsets::kRenameNames[1]
-                                                                           : crashsets::kRenameNames[0]);
+                Rename(window, name == crashsets::kRenameNames[0] ? crashsets::kRenameNames[1]
+                                                                  : crashsets::kRenameNames[0]);
                 progress.Add();
             }
         }
@@ -124,7 +112,7 @@ int main(int argc, char **argv)
         for (int turn = 1;; ++turn) {
             const crashsets::ValueSet &set = crashsets::kSets[turn % 2];
             for (int row = 1; row <= form.mailCount; ++row) {
-                Edit(form, frmOption, row, set.mailbox);
+                Edit(window, row, set.mailbox);
                 progress.Add();
                 MarkRead(form, row);
                 progress.Add();
