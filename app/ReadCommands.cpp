@@ -31,10 +31,7 @@ void TForm1::ItemReadLetterClick()
     threadList &entry = *selected;
     if (!entry.thread->MarkRead())
         return;
-    entry.info.letter = entry.thread->CurrentLetter();
-    if (entry.state == CheckState::kNewLetters)
-        entry.state = CheckState::kChecked;
-    StringGrid1->SetCells(kNewLettersColumn, StringGrid1->Row(), "0");
+    ShowMarkedRead(entry);
     StringGrid1->viewport()->update();
     WriteLetter(entry);
     UpdateTotals();
@@ -49,14 +46,23 @@ void TForm1::ItemReadLetterAllClick()
     for (const std::unique_ptr<threadList> &entry : mailList) {
         if (!entry->thread->MarkRead())
             continue;
-        if (entry->state == CheckState::kNewLetters)
-            entry->state = CheckState::kChecked;
-        StringGrid1->SetCells(kNewLettersColumn, entry->row, "0");
-        entry->info.letter = entry->thread->CurrentLetter();
+        ShowMarkedRead(*entry);
         WriteLetter(*entry);
     }
     StringGrid1->viewport()->update();
     UpdateTotals();
+}
+
+// The entry's thread has marked its letters read: the entry takes the newest
+// letter, and its row shows no new letters (so the next letter to come counts
+// as a rise again).
+void TForm1::ShowMarkedRead(threadList &entry)
+{
+    entry.info.letter = entry.thread->CurrentLetter();
+    if (entry.state == CheckState::kNewLetters)
+        entry.state = CheckState::kChecked;
+    StringGrid1->SetCells(kNewLettersColumn, entry.row, "0");
+    entry.newLetters = 0;
 }
 
 void TForm1::WriteLetter(const threadList &entry) const

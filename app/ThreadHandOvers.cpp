@@ -16,4 +16,6 @@ void TForm1::SyncRow(int32_t row, const std::string &status, int32_t newCount, i
     StringGrid1->SetCells(kNewLettersColumn, row, std::to_string(newCount));
     StringGrid1->SetCells(kLettersColumn, row, std::to_string(count));
     StringGrid1->SetCells(kNameColumn, row, namemail);
+    if (const int index = IndexOfRow(row); index >= 0)
+        NoteNewLetters(*mailList[static_cast<size_t>(index)], newCount, namemail);
 }

@@ -1,7 +1,10 @@
 #include "app/UnitVelmo.h"
 
+#include "platform/notify/DesktopNotifications.h"
 #include "platform/qt/Guarded.h"
+#include "platform/qt/Text.h"
 #include "platform/tray/TaskbarHint.h"
+#include "resources/DialogPictures.h"
 #include "resources/TrayPictures.h"
 #include "resources/Version.h"
 
@@ -10,6 +13,17 @@
 namespace {
 
 constexpr int kBlinkIntervalMs = 400;
+// The program's icon in a notification: its letter box, this high.
+constexpr int kNotificationIconSize = 64;
+
+DesktopNotifications::Sender NotificationSender()
+{
+    return {QStringLiteral("Velmo"), QStringLiteral("velmo"),
+            dialogpictures::LetterBoxPicture()
+                .scaled(kNotificationIconSize, kNotificationIconSize, Qt::KeepAspectRatio,
+                        Qt::SmoothTransformation)
+                .toImage()};
+}
 
 }  // namespace
 
@@ -27,11 +41,17 @@ void TForm1::BuildTray()
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TForm1::Timer1Timer));
 
     FTaskbar = new TaskbarHint(this);
+
+    FNotifications = new DesktopNotifications(NotificationSender(), this);
+    connect(FNotifications, &DesktopNotifications::DefaultAction, this,
+            Guarded(this, &TForm1::BringWindowBack));
 }
 
 // New mail wins over errors; errors blink only when the user asked for it.
 void TForm1::DecideAlert(int32_t newCount, int32_t errors)
 {
+    // Without a tray the window's taskbar button carries the alert.
+    FTaskbar->SetDemandsAttention(newCount > 0 && !FOptions.trayAvailable());
     if (newCount > 0) {
         if (!Timer1->isActive())
             Timer1->start();
@@ -64,3 +84,13 @@ void TForm1::Timer1Timer()
                                                                           : traypictures::kBlank);
 }
 
+
+void TForm1::NoteNewLetters(threadList &entry, int32_t newCount, const std::string &namemail)
+{
+    const bool rose = newCount > entry.newLetters;
+    entry.newLetters = newCount;
+    if (!rose || !(notifyNewMail || !FOptions.trayAvailable()))
+        return;
+    FNotifications->Show(entry.threadId, QStringLiteral("Новые письма"),
+                         FromCp1251(namemail) + QStringLiteral(": ") + QString::number(newCount));
+}

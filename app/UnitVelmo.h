@@ -26,6 +26,7 @@ class QMenu;
 class QMenuBar;
 class QPainter;
 class QTimer;
+class DesktopNotifications;
 class TaskbarHint;
 class TFrmAbout;
 class TFrmConfirm;
@@ -83,6 +84,7 @@ public:
         // of the mailbox's files goes there, whatever namemail says (a
         // hand-edited namemail, or one a rename cut short left old).
         std::string folder;
+        int32_t newLetters = 0;  // the new letters its row shows
     };
 
     explicit TForm1(TForm1Options options = {}, QWidget *parent = nullptr);
@@ -135,6 +137,7 @@ public:
 
     bool hideTaskbarButton = false;  // program setting "taskbar"
     bool blinkOnError = true;        // program setting "iconerror"
+    bool notifyNewMail = false;      // program setting "notify"
     bool windowShown = false;        // shown, as opposed to hidden in the tray
     bool newMailAlert = false;       // some mailbox has new letters
     bool errorAlert = false;         // none has, some failed, and blinkOnError is set
@@ -191,11 +194,19 @@ public:
     // The current row's result text into the last panel.
     void StringGrid1Click();
 
-    // --- The tray alert (TrayAlert.cpp).
+    // --- The tray alert and the desktop notifications (TrayAlert.cpp).
     void Timer1Timer();
+    // A mailbox's row now shows `newCount` new letters: when they are more
+    // than it showed before, a desktop notification tells the mailbox's name
+    // and its new letters, in place of that mailbox's earlier one. Shown with
+    // the program setting, and always on a desktop without a tray.
+    void NoteNewLetters(threadList &entry, int32_t newCount, const std::string &namemail);
 
     // --- Showing and hiding the window (WindowShowHide.cpp, UnitVelmo.cpp).
     void TrayIcon1Click();
+    // Shows the window, raised and active, wherever it was (a notification's
+    // default action).
+    void BringWindowBack();
     void N3Click();
     void TrayIcon1Minimize();
     void TrayIcon1Restore();
@@ -248,6 +259,7 @@ private:
     void SetTotalsPanels(const std::string &total, const std::string &fresh, const std::string &errors);
     void DecideAlert(int32_t newCount, int32_t errors);
     void ApplyTaskbarSetting();
+    void ShowMarkedRead(threadList &entry);
     // Writes the entry's letter to its options file.
     void WriteLetter(const threadList &entry) const;
     static void ShowRowSelectionError();
@@ -261,6 +273,7 @@ private:
     // An exception of a hand-over shows in the error box and goes no further.
     HandOverPump FPump{FHandOvers, &ShowEscapedException};
     TaskbarHint *FTaskbar = nullptr;
+    DesktopNotifications *FNotifications = nullptr;
     settings::Folder FSettings;  // the settings folder as start-up found it
     TForm1Dialogs FDialogs;
 };

@@ -20,6 +20,12 @@ void TForm1::TrayIcon1Click()
     }
 }
 
+void TForm1::BringWindowBack()
+{
+    windowShown = true;
+    TrayIcon1->Restore();
+}
+
 void TForm1::N3Click()
 {
     TrayIcon1Click();

@@ -12,10 +12,12 @@ class QWidget;
 // offscreen) it does nothing.
 void SetSkipTaskbar(QWidget *window, bool skip);
 
-// Keeps a top-level window's taskbar button hidden or shown. The setting is
-// applied at once and again every time the window is shown, before it is
-// mapped, so it survives hiding to the tray. It is kept without X11 too, where
-// it has no effect.
+// Keeps a top-level window's taskbar button hidden or shown, and its request
+// for the user's attention (_NET_WM_STATE_DEMANDS_ATTENTION: the taskbar
+// button flashes). Both are applied at once and again every time the window
+// is shown, before it is mapped, so they survive hiding to the tray. Without
+// X11 the taskbar setting is kept and has no effect, and the request for
+// attention is Qt's own alert, which the desktop ends when the window is used.
 class TaskbarHint : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ public:
 
     void SetSkipTaskbar(bool skip);
     bool SkipTaskbar() const;
+    void SetDemandsAttention(bool demand);
+    bool DemandsAttention() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -30,4 +34,5 @@ protected:
 private:
     QWidget *FWindow;
     bool FSkip = false;
+    bool FAttention = false;
 };

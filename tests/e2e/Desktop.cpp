@@ -2,14 +2,9 @@
 
 #include "tests/support/EventWait.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <xcb/xcb.h>
 
-#include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -58,38 +53,14 @@ Desktop::~Desktop()
 std::string Desktop::StartServer(std::chrono::milliseconds limit)
 {
     // Xvfb picks a free display itself and writes its number into the pipe.
-    std::array<int, 2> pipe{};
-    if (pipe2(pipe.data(), O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    try {
-        FServer = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0",
-                                     kScreen, "-nolisten", "tcp", "-noreset"},
-            Launch{FHome.Path(), {}, pipe[1], true});
-    } catch (...) {
-        close(pipe[0]);
-        close(pipe[1]);
-        throw;
-    }
-    close(pipe[1]);
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (number.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd fd{pipe[0], POLLIN, 0};
-        if (left <= 0ms || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[16];
-        const ssize_t got = read(pipe[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        number.append(buffer, static_cast<size_t>(got));
-    }
-    close(pipe[0]);
-    if (number.find('\n') == std::string::npos)
-        throw std::runtime_error("Xvfb did not report its display");
-    return ":" + number.substr(0, number.find('\n'));
+    ReportingChild server = StartReporting(
+        [](int fd) {
+            return std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fd), "-screen", "0",
+                                            kScreen, "-nolisten", "tcp", "-noreset"};
+        },
+        Launch{FHome.Path(), {}, -1, true}, limit);
+    FServer = std::move(server.process);
+    return ":" + server.line;
 }
 
 std::map<std::string, std::string> Desktop::Environment() const

@@ -188,6 +188,44 @@ bool ChildProcess::WaitsForEvents() const
     return number == SYS_ppoll;
 }
 
+ReportingChild StartReporting(const std::function<std::vector<std::string>(int fd)> &argvFor,
+                              Launch launch, std::chrono::milliseconds limit)
+{
+    std::array<int, 2> pipe{};
+    if (pipe2(pipe.data(), O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const std::vector<std::string> argv = argvFor(pipe[1]);
+    ReportingChild child;
+    try {
+        launch.keepFd = pipe[1];
+        child.process = std::make_unique<ChildProcess>(argv, launch);
+    } catch (...) {
+        close(pipe[0]);
+        close(pipe[1]);
+        throw;
+    }
+    close(pipe[1]);
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (text.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd fd{pipe[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t got = read(pipe[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(pipe[0]);
+    if (text.find('\n') == std::string::npos)
+        throw std::runtime_error(CommandLine(argv) + " did not report");
+    child.line = text.substr(0, text.find('\n'));
+    return child;
+}
+
 bool CommandResult::Succeeded() const
 {
     return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;

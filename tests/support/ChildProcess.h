@@ -3,7 +3,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +53,20 @@ private:
     int FPidFd = -1;  // readable once the child has ended
     std::optional<int> FStatus;
 };
+
+// A child that reports one line on a descriptor named on its command line
+// (Xvfb's display number, dbus-daemon's address), and that line without its
+// line feed.
+struct ReportingChild {
+    std::unique_ptr<ChildProcess> process;
+    std::string line;
+};
+
+// Starts argvFor(fd), with fd the write end of a pipe handed down to the child,
+// and reads the child's first line from it; throws std::runtime_error when no
+// line comes within `limit`. launch.keepFd is set here.
+ReportingChild StartReporting(const std::function<std::vector<std::string>(int fd)> &argvFor,
+                              Launch launch, std::chrono::milliseconds limit);
 
 // The result of a short command run to its end.
 struct CommandResult {

@@ -1,0 +1,166 @@
+#include "platform/notify/DesktopNotifications.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kDefaultAction = QStringLiteral("default");
+// The service decides how long a notification stays.
+constexpr int kServerTimeout = -1;
+constexpr uchar kNormalUrgency = 1;
+
+}  // namespace
+
+namespace notifyimage {
+
+// A picture as the "image-data" hint carries it: rows of 8-bit RGBA pixels,
+// not premultiplied.
+struct ImageData {
+    int width = 0;
+    int height = 0;
+    int rowStride = 0;
+    bool hasAlpha = true;
+    int bitsPerSample = 8;
+    int channels = 4;
+    QByteArray pixels;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ImageData &image)
+{
+    argument.beginStructure();
+    argument << image.width << image.height << image.rowStride << image.hasAlpha
+             << image.bitsPerSample << image.channels << image.pixels;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, ImageData &image)
+{
+    argument.beginStructure();
+    argument >> image.width >> image.height >> image.rowStride >> image.hasAlpha
+        >> image.bitsPerSample >> image.channels >> image.pixels;
+    argument.endStructure();
+    return argument;
+}
+
+}  // namespace notifyimage
+
+Q_DECLARE_METATYPE(notifyimage::ImageData)
+
+namespace {
+
+using notifyimage::ImageData;
+
+QVariant IconHint(const QImage &icon)
+{
+    if (icon.isNull())
+        return {};
+    qDBusRegisterMetaType<ImageData>();
+    const QImage rgba = icon.convertToFormat(QImage::Format_RGBA8888);
+    ImageData image;
+    image.width = rgba.width();
+    image.height = rgba.height();
+    image.rowStride = static_cast<int>(rgba.bytesPerLine());
+    image.pixels = QByteArray(reinterpret_cast<const char *>(rgba.constBits()),
+                              static_cast<qsizetype>(rgba.sizeInBytes()));
+    return QVariant::fromValue(image);
+}
+
+}  // namespace
+
+DesktopNotifications::DesktopNotifications(const Sender &sender, QObject *parent)
+    : QObject(parent), FAppName(sender.appName), FIconName(sender.iconName), FIconHint(IconHint(sender.icon))
+{
+}
+
+void DesktopNotifications::Show(uint64_t key, const QString &summary, const QString &body)
+{
+    if (!ConnectToService())
+        return;
+    Shown &shown = FShown[key];
+    if (shown.callUnderWay) {
+        shown.waiting = Texts{summary, body};
+        return;
+    }
+    Send(key, Texts{summary, body});
+}
+
+bool DesktopNotifications::ConnectToService()
+{
+    if (!FConnected) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        FConnected = bus.isConnected();
+        if (*FConnected) {
+            bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                        SLOT(ActionInvoked(uint, QString)));
+            bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                        SLOT(NotificationClosed(uint, uint)));
+        }
+    }
+    return *FConnected;
+}
+
+void DesktopNotifications::Send(uint64_t key, const Texts &texts)
+{
+    Shown &shown = FShown[key];
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kNormalUrgency));
+    hints.insert(QStringLiteral("category"), QStringLiteral("email.arrived"));
+    hints.insert(QStringLiteral("desktop-entry"), FIconName);
+    if (FIconHint.isValid())
+        hints.insert(QStringLiteral("image-data"), FIconHint);
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    call << FAppName << shown.id << FIconName << texts.summary << texts.body
+         << QStringList{kDefaultAction, QStringLiteral("Открыть")} << hints << kServerTimeout;
+    shown.callUnderWay = true;
+    auto *answer = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this,
+            [this, key](QDBusPendingCallWatcher *call) { Answered(key, call); });
+}
+
+void DesktopNotifications::Answered(uint64_t key, QDBusPendingCallWatcher *call)
+{
+    call->deleteLater();
+    Shown &shown = FShown[key];
+    shown.callUnderWay = false;
+    const QDBusPendingReply<uint> reply = *call;
+    // Without an answer the next notification of the key stands on its own.
+    shown.id = reply.isValid() ? reply.value() : 0;
+    if (shown.waiting) {
+        const Texts texts = *shown.waiting;
+        shown.waiting.reset();
+        Send(key, texts);
+    }
+}
+
+void DesktopNotifications::ActionInvoked(uint id, const QString &action)
+{
+    if (action != kDefaultAction || id == 0)
+        return;
+    for (const Shown &shown : std::as_const(FShown)) {
+        if (shown.id == id) {
+            emit DefaultAction();
+            return;
+        }
+    }
+}
+
+void DesktopNotifications::NotificationClosed(uint id, uint /*reason*/)
+{
+    if (id == 0)
+        return;
+    for (Shown &shown : FShown) {
+        if (shown.id == id)
+            shown.id = 0;
+    }
+}

@@ -1,0 +1,149 @@
+#include "tests/desktopbus/BusFixture.h"
+
+#include "tests/support/EventWait.h"
+
+#include <QDBusArgument>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+QDBusMessage Await(const QDBusPendingCall &call)
+{
+    EXPECT_TRUE(WaitUntil([&] { return call.isFinished(); })) << "no answer on the bus";
+    return call.reply();
+}
+
+}  // namespace
+
+SignalCounter::SignalCounter(QDBusConnection &bus, const QString &service, const QString &path,
+                             const QString &interface, const QString &name)
+{
+    EXPECT_TRUE(bus.connect(service, path, interface, name, this, SLOT(Received())));
+}
+
+void DesktopBusTest::SetUp()
+{
+    static int connections = 0;
+    FBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                         QStringLiteral("stand-ins-%1").arg(++connections));
+    ASSERT_TRUE(FBus.isConnected());
+    FServicesThread.start();
+    FWatcher.moveToThread(&FServicesThread);
+    FNotifications.moveToThread(&FServicesThread);
+    // Exported from their own thread, where QtDBus makes their helpers.
+    bool exported = false;
+    QMetaObject::invokeMethod(
+        &FWatcher,
+        [&] {
+            exported = ExportService(FBus, kWatcherName, kWatcherPath, &FWatcher)
+                && ExportService(FBus, kNotificationsName, kNotificationsPath, &FNotifications);
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(exported);
+}
+
+void DesktopBusTest::TearDown()
+{
+    // The services leave the bus from their thread and come back to this
+    // one, which destroys them.
+    QThread *here = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        &FWatcher,
+        [&] {
+            FBus.unregisterService(kWatcherName);
+            FBus.unregisterService(kNotificationsName);
+            FBus.unregisterObject(kWatcherPath);
+            FBus.unregisterObject(kNotificationsPath);
+            FWatcher.moveToThread(here);
+            FNotifications.moveToThread(here);
+        },
+        Qt::BlockingQueuedConnection);
+    QDBusConnection::disconnectFromBus(FBus.name());
+    FServicesThread.quit();
+    FServicesThread.wait();
+    WindowTest::TearDown();
+}
+
+QDBusMessage DesktopBusTest::Call(const QString &service, const QString &path, const QString &interface,
+                                  const QString &method, const QList<QVariant> &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = Await(FBus.asyncCall(call));
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method.toStdString() << ": "
+                                                        << reply.errorMessage().toStdString();
+    return reply;
+}
+
+QString DesktopBusTest::ItemService() const
+{
+    const QStringList items = FWatcher.RegisteredStatusNotifierItems();
+    return items.isEmpty() ? QString() : items.last();
+}
+
+QVariant DesktopBusTest::ItemProperty(const QString &name)
+{
+    const QDBusMessage reply = Call(ItemService(), kItemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("Get"), {kItemInterface, name});
+    if (reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+void DesktopBusTest::ProgramRoundTrip()
+{
+    Await(QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+        kNotificationsName, kNotificationsPath, kNotificationsName, QStringLiteral("GetCapabilities"))));
+}
+
+void DesktopBusTest::SetNotificationServiceOnBus(bool on)
+{
+    if (on)
+        ASSERT_TRUE(FBus.registerService(kNotificationsName));
+    else
+        ASSERT_TRUE(FBus.unregisterService(kNotificationsName));
+}
+
+std::vector<QImage> BusPictures(const QVariant &property)
+{
+    std::vector<QImage> pictures;
+    const QDBusArgument argument = property.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray pixels;
+        argument.beginStructure();
+        argument >> width >> height >> pixels;
+        argument.endStructure();
+        QImage image(width, height, QImage::Format_ARGB32);
+        if (pixels.size() != static_cast<qsizetype>(width) * height * 4)
+            ADD_FAILURE() << "a picture of " << width << "x" << height << " with " << pixels.size() << " bytes";
+        else
+            qFromBigEndian<quint32>(pixels.constData(), static_cast<qsizetype>(width) * height, image.bits());
+        pictures.push_back(image);
+    }
+    argument.endArray();
+    return pictures;
+}
+
+QImage Argb(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+bool IsBlank(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return false;
+    return true;
+}

@@ -1,0 +1,227 @@
+// Desktop notifications of new letters, seen by the test's notification
+// service: when they come, their texts and icon, one per mailbox replaced in
+// place, the default action, the program setting, no service at all, and the
+// window's request for attention on a desktop without a tray.
+
+#include "app/StatusBar.h"
+#include "platform/CodePage.h"
+#include "tests/desktopbus/BusFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestMailbox.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using NotificationsTest = DesktopBusTest;
+
+const QString kSummary = QStringLiteral("Новые письма");
+
+// A maildrop of `count` letters, all new, for one check.
+ScriptedPop3Server::Script Maildrop(int count)
+{
+    std::vector<std::string> lines = {"+OK ready", "+OK", "+OK",
+                                      "+OK " + std::to_string(count) + " " + std::to_string(100 * count)};
+    for (int i = count; i >= 1; --i)
+        lines.push_back("+OK " + std::to_string(i) + " id" + std::to_string(i));
+    lines.push_back("+OK bye");
+    ScriptedPop3Server::Script script;
+    for (const std::string &line : lines)
+        script.push_back(ScriptedPop3Server::Reply(line + "\r\n"));
+    return script;
+}
+
+class NotifyingWindow : public NotificationsTest {
+protected:
+    // A mailbox under its Russian name, whose folder is that name in UTF-8.
+    void MakeRussianMailbox(const std::string &utf8Name, uint16_t port)
+    {
+        mailInfo info = TestMailbox(port);
+        info.namemail = codepage::Cp1251(utf8Name);
+        MakeMailbox(utf8Name, OptionsFileText(info));
+    }
+    void SetNotify(bool on)
+    {
+        MakeFolder("velmo");
+        FDir.Write("velmo/globaloptions.velmo", std::string("[interface]\r\nnotify=") + (on ? "1" : "0") + "\r\n");
+    }
+    // Checks the mailbox again (its wait ends at the next step, its
+    // `taken`th) and waits for the check's end.
+    void CheckAgain(TForm1 &form, const std::string &namemail, uint64_t taken)
+    {
+        form.mailList.at(static_cast<size_t>(IndexOfName(form, namemail)))->thread->CheckNow();
+        Steps(namemail).Grant(1);
+        ASSERT_TRUE(WaitUntilWaiting(namemail, taken));
+        ProgramRoundTrip();
+    }
+    static int IndexOfName(const TForm1 &form, const std::string &namemail)
+    {
+        for (size_t i = 0; i < form.mailList.size(); ++i)
+            if (form.mailList[i]->info.namemail == namemail)
+                return static_cast<int>(i);
+        return -1;
+    }
+    bool WaitForCalls(size_t count)
+    {
+        return WaitUntil([&] { return FNotifications.Calls().size() >= count; });
+    }
+
+    ScriptedPop3Server FServer{Maildrop(2)};
+};
+
+TEST_F(NotifyingWindow, ARiseInNewLettersNotifiesAndTheNextRiseReplacesIt)
+{
+    SetNotify(true);
+    MakeRussianMailbox("Работа", FServer.Port());
+    const std::string name = codepage::Cp1251("Работа");
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitForCalls(1));
+    ASSERT_TRUE(WaitUntilWaiting(name));
+    const NotifyCall first = FNotifications.Calls().at(0);
+    EXPECT_EQ(first.summary, kSummary);
+    EXPECT_EQ(first.body, QStringLiteral("Работа: 2"));
+    EXPECT_EQ(first.appName, QStringLiteral("Velmo"));
+    EXPECT_EQ(first.appIcon, QStringLiteral("velmo"));
+    EXPECT_EQ(first.replacesId, 0u);
+    EXPECT_TRUE(first.actions.contains(QStringLiteral("default")));
+    EXPECT_EQ(first.imageHeight, 64);
+    EXPECT_GT(first.imageWidth, 0);
+
+    // The same letters again: no rise, nothing new.
+    CheckAgain(*form, name, 1);
+    EXPECT_EQ(FNotifications.Calls().size(), 1u);
+
+    // One more letter: the notification is replaced in place.
+    FServer.SetScript(Maildrop(3));
+    CheckAgain(*form, name, 2);
+    ASSERT_EQ(FNotifications.Calls().size(), 2u);
+    EXPECT_EQ(FNotifications.Calls().at(1).body, QStringLiteral("Работа: 3"));
+    EXPECT_EQ(FNotifications.Calls().at(1).replacesId, first.id);
+
+    // After marking as read, the next letter is a rise again.
+    form->ItemReadLetterAllClick();
+    FServer.SetScript(Maildrop(4));
+    CheckAgain(*form, name, 3);
+    ASSERT_EQ(FNotifications.Calls().size(), 3u);
+    EXPECT_EQ(FNotifications.Calls().at(2).body, QStringLiteral("Работа: 1"));
+}
+
+TEST_F(NotifyingWindow, EachMailboxHasANotificationOfItsOwn)
+{
+    SetNotify(true);
+    ScriptedPop3Server other(Maildrop(1));
+    MakeServerMailbox("a", FServer.Port());
+    MakeServerMailbox("b", other.Port());
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitForCalls(2));
+    std::map<QString, uint> ids;
+    for (const NotifyCall &call : FNotifications.Calls()) {
+        EXPECT_EQ(call.replacesId, 0u);
+        ids[call.body] = call.id;
+    }
+    ASSERT_TRUE(ids.count(QStringLiteral("a: 2")) && ids.count(QStringLiteral("b: 1")));
+    EXPECT_NE(ids[QStringLiteral("a: 2")], ids[QStringLiteral("b: 1")]);
+
+    ASSERT_TRUE(WaitUntilWaiting("b"));
+    other.SetScript(Maildrop(2));
+    CheckAgain(*form, "b", 1);
+    ASSERT_EQ(FNotifications.Calls().size(), 3u);
+    EXPECT_EQ(FNotifications.Calls().at(2).replacesId, ids[QStringLiteral("b: 1")]);
+}
+
+// Whether a rise notifies: with a tray, as the setting says; without, always.
+TEST_F(NotifyingWindow, TheSettingDecidesWhereATrayIsAndWithoutOneTheyAlwaysCome)
+{
+    struct Case {
+        bool tray;
+        bool notify;
+        bool expected;
+    };
+    for (const Case c : {Case{true, false, false}, Case{true, true, true}, Case{false, false, true},
+                         Case{false, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "tray " << c.tray << ", notify " << c.notify);
+        const size_t before = FNotifications.Calls().size();
+        FTrayAvailable = c.tray;
+        SetNotify(c.notify);
+        MakeServerMailbox("m", FServer.Port());
+        auto form = OpenWindow();
+        ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 2"); }));
+        ProgramRoundTrip();
+        EXPECT_EQ(FNotifications.Calls().size(), before + (c.expected ? 1 : 0));
+    }
+}
+
+TEST_F(NotifyingWindow, TheDefaultActionShowsTheWindow)
+{
+    SetNotify(true);
+    MakeServerMailbox("m", FServer.Port());
+    auto form = OpenWindow();
+    form->show();
+    ASSERT_TRUE(WaitForCalls(1));
+    form->TrayIcon1Click();
+    ASSERT_FALSE(form->isVisible());
+
+    // Another program's notification, or another action of ours, does nothing.
+    const uint ours = FNotifications.Calls().at(0).id;
+    FNotifications.InvokeAction(ours + 100, QStringLiteral("default"));
+    FNotifications.InvokeAction(ours, QStringLiteral("other"));
+    ProgramRoundTrip();
+    EXPECT_FALSE(form->isVisible());
+
+    FNotifications.InvokeAction(ours, QStringLiteral("default"));
+    EXPECT_TRUE(WaitUntil([&] { return form->isVisible(); }));
+    EXPECT_TRUE(form->windowShown);
+}
+
+// With no notification service nothing fails, and the first rise once it is
+// back shows a notification of its own.
+TEST_F(NotifyingWindow, WithoutAServiceNothingFails)
+{
+    SetNotify(true);
+    SetNotificationServiceOnBus(false);
+    MakeServerMailbox("m", FServer.Port());
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 2"); }));
+    ASSERT_TRUE(WaitUntilWaiting("m"));
+
+    SetNotificationServiceOnBus(true);
+    FServer.SetScript(Maildrop(3));
+    CheckAgain(*form, "m", 1);
+    ASSERT_EQ(FNotifications.Calls().size(), 1u);
+    EXPECT_EQ(FNotifications.Calls().at(0).body, QStringLiteral("m: 3"));
+    EXPECT_EQ(FNotifications.Calls().at(0).replacesId, 0u);
+}
+
+// The window's _NET_WM_STATE as the X server holds it.
+std::string WindowState(const TForm1 &form)
+{
+    const CommandResult result =
+        RunCommand({"xprop", "-id", std::to_string(form.winId()), "_NET_WM_STATE"}, Launch{}, kLimit);
+    return result.output;
+}
+
+TEST_F(NotifyingWindow, WithoutATrayTheWindowAsksForAttentionWhileLettersAreNew)
+{
+    FTrayAvailable = false;
+    FServer.SetScript(Maildrop(0));
+    MakeServerMailbox("m", FServer.Port());
+    auto form = OpenWindow();
+    // A window in use asks for nothing: the window manager grants no
+    // attention to the window that has the focus.
+    form->showMinimized();
+    ASSERT_TRUE(WaitUntilWaiting("m"));
+    const auto asksForAttention = [&] {
+        return WindowState(*form).find("_NET_WM_STATE_DEMANDS_ATTENTION") != std::string::npos;
+    };
+    EXPECT_FALSE(asksForAttention());
+
+    FServer.SetScript(Maildrop(2));
+    CheckAgain(*form, "m", 1);
+    EXPECT_TRUE(PollEvery(std::chrono::milliseconds(50), asksForAttention));
+    form->ItemReadLetterAllClick();
+    EXPECT_TRUE(PollEvery(std::chrono::milliseconds(50), [&] { return !asksForAttention(); }));
+}
+
+}  // namespace

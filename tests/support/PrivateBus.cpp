@@ -1,0 +1,37 @@
+#include "tests/support/PrivateBus.h"
+
+#include <vector>
+
+namespace {
+
+// A session bus that starts no service of its own accord: a name nobody owns
+// stays unowned (the desktop's notification daemons, say, install
+// activation files that the standard session bus would follow).
+constexpr const char *kConfiguration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+}  // namespace
+
+PrivateBus::PrivateBus(std::chrono::milliseconds limit)
+{
+    FFolder.Write("bus.conf", kConfiguration);
+    ReportingChild daemon = StartReporting(
+        [this](int fd) {
+            return std::vector<std::string>{"dbus-daemon", "--config-file=" + FFolder.File("bus.conf"),
+                                            "--nofork", "--nopidfile", "--print-address=" + std::to_string(fd)};
+        },
+        Launch{"/", {}, -1, true}, limit);
+    FDaemon = std::move(daemon.process);
+    FAddress = daemon.line;
+}
