@@ -7,12 +7,25 @@
 
 namespace {
 
-// The size of the image list's pictures, which the blank picture matches.
-constexpr int PictureSize = 32;
+// A tray on the session bus (StatusNotifierItem) fetches the picture anew at
+// every change, in the sizes the icon holds and at least one of this size or
+// smaller, which Qt would otherwise scale from the picture at each fetch.
+constexpr int kSmallSize = 22;
 
+// Every size a tray asks for is made here, once.
+QIcon TrayPicture(const QPixmap &picture)
+{
+    QIcon icon(picture);
+    if (picture.width() > kSmallSize || picture.height() > kSmallSize)
+        icon.addPixmap(picture.scaled(kSmallSize, kSmallSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return icon;
+}
+
+// One transparent pixel: blank at any size (a picture is never enlarged), and
+// the least a tray on the bus has to fetch while the icon blinks.
 QIcon BlankPicture()
 {
-    QPixmap blank(PictureSize, PictureSize);
+    QPixmap blank(1, 1);
     blank.fill(Qt::transparent);
     return QIcon(blank);
 }
@@ -23,7 +36,7 @@ TrayIcon::TrayIcon(QWidget *window, const QList<QPixmap> &pictures, QObject *par
     : QObject(parent), FWindow(window), FBlank(BlankPicture()), FIcon(new QSystemTrayIcon(this))
 {
     for (const QPixmap &picture : pictures)
-        FPictures.append(QIcon(picture));
+        FPictures.append(TrayPicture(picture));
     connect(FIcon, &QSystemTrayIcon::activated, this, Guarded(this, &TrayIcon::Activated));
     SetIconIndex(0);
     FIcon->show();

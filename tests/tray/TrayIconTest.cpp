@@ -64,11 +64,11 @@ TEST_F(TrayIconTest, IconIndexShowsItsPictureOrABlankOneAndReadsBack)
         tray.SetIconIndex(c.index);
         EXPECT_EQ(tray.IconIndex(), c.index);
         const QImage shown = Shown();
-        EXPECT_EQ(shown.size(), QSize(32, 32)) << "index " << c.index;
-        if (c.picture < 0)
+        if (c.picture < 0) {
             EXPECT_TRUE(FullyTransparent(shown)) << "index " << c.index;
-        else
+        } else {
             EXPECT_EQ(shown, Picture(c.picture)) << "index " << c.index;
+        }
     }
 }
 
