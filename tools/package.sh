@@ -36,9 +36,17 @@ launchers=()
 if command -v ccache >/dev/null; then
   launchers=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# Debian's build flags with all its hardening (fortified functions, stack
+# protector, relocations read-only and bound at start), as Debian builds its
+# packages; the paths in the debug information are made relative to the
+# project root.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+build_flags() { (cd "$root" && dpkg-buildflags --get "$1"); }
 # Release at -O2, as Debian builds its packages: GCC 12 at -O3 warns falsely
 # (-Wrestrict, inside std::string) and warnings are errors.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCMAKE_CXX_FLAGS="$(build_flags CPPFLAGS) $(build_flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(build_flags LDFLAGS)" \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "${launchers[@]}" >/dev/null
 cmake --build "$build"
 rm -f "$build"/velmo_*.deb
