@@ -1,5 +1,6 @@
-# The Debian package "velmo": the program, its launcher, the desktop entry and
-# the icons, as the install rules place them. Made with `cpack -G DEB` in a
+# The Debian package "velmo": the program, its launcher, their manual pages,
+# the desktop entry, the icons, the AppStream metadata, the copyright file and
+# the changelog, as the install rules place them. Made with `cpack -G DEB` in a
 # build folder (tools/package.sh). The library dependencies are found by
 # dpkg-shlibdeps (Debian packages dpkg-dev and file).
 set(VELMO_PACKAGE_MAINTAINER "Velmo maintainers <velmo@example.org>"
