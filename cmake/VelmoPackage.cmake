@@ -1,5 +1,6 @@
-# The Debian package "velmo": the program, its launcher, the desktop entry and
-# the icons, as the install rules place them. Made with `cpack -G DEB` in a
+# The Debian package "velmo": the program, its launcher, their manual pages,
+# the desktop entry, the icons, the AppStream metadata, the copyright file and
+# the changelog, as the install rules place them. Made with `cpack -G DEB` in a
 # build folder (tools/package.sh). The library dependencies are found by
 # dpkg-shlibdeps (Debian packages dpkg-dev and file).
 set(VELMO_PACKAGE_MAINTAINER "Velmo maintainers <velmo@example.org>"
@@ -11,7 +12,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Velmo")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "POP3 mailbox watcher for the notification area")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# The program is stripped as Debian strips its programs
+# (cmake/VelmoPackageStrip.cmake).
+set(CPACK_VELMO_STRIP ${CMAKE_STRIP})
+set(CPACK_VELMO_STRIPPED_PROGRAMS ${CMAKE_INSTALL_BINDIR}/velmo)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/VelmoPackageStrip.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELMO_PACKAGE_MAINTAINER})

@@ -4,7 +4,9 @@
 # Usage: install-deps.sh [--list] [GROUP...]
 #   GROUP adds packages beyond those every build and test needs:
 #     fuzz      clang and its libFuzzer runtime, for the fuzz targets
-#     package   what CPack needs to make the Debian package
+#     package   what CPack needs to make the Debian package, and the checks of
+#               tools/package.sh --check (lintian, desktop-file-validate,
+#               appstreamcli, man)
 # With --list it only prints the package names, one per line.
 set -euo pipefail
 
@@ -25,7 +27,7 @@ packages=(
 )
 declare -A groups=(
   [fuzz]="clang libclang-rt-14-dev"
-  [package]="dpkg-dev file"
+  [package]="dpkg-dev file lintian desktop-file-utils appstream man-db"
 )
 
 list=false

@@ -3,7 +3,12 @@
 # path.
 #
 #   bash tools/package.sh           build the package
-#   bash tools/package.sh --check   build it, then install it with apt-get (as
+#   bash tools/package.sh --check   build it, check its contents as Debian
+#                                   does (lintian; desktop-file-validate on its
+#                                   desktop entry, appstreamcli validate --no-net
+#                                   on its AppStream metadata, man --warnings on
+#                                   its manual pages: any error or warning fails
+#                                   the check), then install it with apt-get (as
 #                                   root or through sudo), start the desktop
 #                                   entry's command on a virtual display with a
 #                                   fresh home folder, wait until the program has
@@ -36,9 +41,17 @@ launchers=()
 if command -v ccache >/dev/null; then
   launchers=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# Debian's build flags with all its hardening (fortified functions, stack
+# protector, relocations read-only and bound at start), as Debian builds its
+# packages; the paths in the debug information are made relative to the
+# project root.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+build_flags() { (cd "$root" && dpkg-buildflags --get "$1"); }
 # Release at -O2, as Debian builds its packages: GCC 12 at -O3 warns falsely
 # (-Wrestrict, inside std::string) and warnings are errors.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCMAKE_CXX_FLAGS="$(build_flags CPPFLAGS) $(build_flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(build_flags LDFLAGS)" \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "${launchers[@]}" >/dev/null
 cmake --build "$build"
 rm -f "$build"/velmo_*.deb
@@ -49,7 +62,6 @@ deb="${debs[0]}"
 echo "$deb"
 $check || exit 0
 
-# --- the installed package, started as the desktop menu starts it ---
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 apt_get() {
@@ -67,7 +79,53 @@ finish() {
   exit "$status"
 }
 trap finish EXIT
+scratch="$(mktemp -d)"
 
+# --- the package's contents, checked as Debian checks them ---
+# Runs a checker that says nothing when all is well: any message (error,
+# warning or hint) or a failure fails the script.
+say_nothing_or_die() {
+  local what="$1" out
+  shift
+  if ! out="$("$@" 2>&1)" || [ -n "$out" ]; then
+    printf '%s\n' "$out" >&2
+    die "$what"
+  fi
+}
+
+say "lintian $deb"
+# Info tags are shown (each is explained in the README's package section);
+# errors and warnings fail.
+lintian --display-info --fail-on error,warning "$deb" || die "lintian: errors or warnings"
+
+contents="$scratch/contents"
+dpkg-deb -x "$deb" "$contents"
+desktop_entries=("$contents"/usr/share/applications/*.desktop)
+metainfo_files=("$contents"/usr/share/metainfo/*.metainfo.xml)
+man_pages=("$contents"/usr/share/man/man*/*.gz)
+for f in "${desktop_entries[0]}" "${metainfo_files[0]}" "${man_pages[0]}"; do
+  [ -f "$f" ] || die "the package holds no $(basename "$f")"
+done
+for f in "${desktop_entries[@]}"; do
+  say "desktop-file-validate ${f#"$contents"}"
+  say_nothing_or_die "desktop-file-validate ${f#"$contents"}" desktop-file-validate "$f"
+done
+for f in "${metainfo_files[@]}"; do
+  say "appstreamcli validate --no-net ${f#"$contents"}"
+  # Exits non-zero on errors and on warnings.
+  appstreamcli validate --no-net --explain "$f" || die "appstreamcli validate ${f#"$contents"}"
+done
+# The warnings of formatting a manual page as lintian formats it (UTF-8, for
+# a terminal), without the formatted page.
+man_warnings() {
+  LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$1" 2>&1 >/dev/null
+}
+for f in "${man_pages[@]}"; do
+  say "man --warnings ${f#"$contents"}"
+  say_nothing_or_die "man --warnings ${f#"$contents"}" man_warnings "$f"
+done
+
+# --- the installed package, started as the desktop menu starts it ---
 say "installing $deb"
 apt_get install -y "$deb"
 installed=true
@@ -82,7 +140,6 @@ say "desktop entry $desktop_file runs: $exec_line"
 
 # A fresh home, data folder and runtime folder: a first start, and no lock of a
 # copy that runs elsewhere on this machine.
-scratch="$(mktemp -d)"
 mkdir -m 700 "$scratch/home" "$scratch/data" "$scratch/run"
 export VELMO_CHECK_EXEC="$exec_line" VELMO_CHECK_DATA="$scratch/data"
 export VELMO_CHECK_TIMEOUT="$start_timeout_s" VELMO_CHECK_PROGRAM="$program"
