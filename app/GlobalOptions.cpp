@@ -8,4 +8,5 @@ void TForm1::LoadGlobalOptions(const std::string &settingsFolder)
     const IniFile ini(settings::GlobalOptionsFile(settingsFolder));
     hideTaskbarButton = ini.ReadBool(settings::kInterfaceSection, settings::kTaskbarKey, false);
     blinkOnError = ini.ReadBool(settings::kInterfaceSection, settings::kIconErrorKey, true);
+    notifyNewMail = ini.ReadBool(settings::kInterfaceSection, settings::kNotifyKey, false);
 }

@@ -7,8 +7,11 @@
 
 #include <QCheckBox>
 
-// The program settings: applied at once, then written, taskbar first, both
-// in one replacement of the file.
+// The program settings: applied at once, then written, taskbar, iconerror and
+// notify in that order, in one replacement of the file. Without any tray the
+// new-mail notifications are always on: their box shows so and cannot be
+// changed, and the stored setting is written back as it was read, for a
+// desktop that has a tray.
 void TForm1::ItemGlobOptionsClick()
 {
     TFrmGlobOpt *dialog = FDialogs.FrmGlobOpt;
@@ -16,6 +19,9 @@ void TForm1::ItemGlobOptionsClick()
         return;
     dialog->CheckBox1->setChecked(hideTaskbarButton);
     dialog->CheckBox2->setChecked(blinkOnError);
+    const bool trayAvailable = FOptions.trayAvailable();
+    dialog->CheckBox3->setEnabled(trayAvailable);
+    dialog->CheckBox3->setChecked(notifyNewMail || !trayAvailable);
     if (dialog->ShowModal() != ModalForm::kAccepted)
         return;
 
@@ -24,13 +30,16 @@ void TForm1::ItemGlobOptionsClick()
     ApplyTaskbarSetting();
     blinkOnError = dialog->CheckBox2->isChecked();
     UpdateTotals();
+    if (trayAvailable)
+        notifyNewMail = dialog->CheckBox3->isChecked();
 
     if (!file)
         throw IniFile::WriteRefused(FSettings.Spelled(settings::kGlobalOptionsFileName));
     namespace s = settings;
     IniFile(*file).Write(IniFile::Batch()
                              .WriteBool(s::kInterfaceSection, s::kTaskbarKey, hideTaskbarButton)
-                             .WriteBool(s::kInterfaceSection, s::kIconErrorKey, blinkOnError));
+                             .WriteBool(s::kInterfaceSection, s::kIconErrorKey, blinkOnError)
+                             .WriteBool(s::kInterfaceSection, s::kNotifyKey, notifyNewMail));
 }
 
 void TForm1::ItemAboutClick()

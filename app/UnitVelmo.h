@@ -135,6 +135,7 @@ public:
 
     bool hideTaskbarButton = false;  // program setting "taskbar"
     bool blinkOnError = true;        // program setting "iconerror"
+    bool notifyNewMail = false;      // program setting "notify"
     bool windowShown = false;        // shown, as opposed to hidden in the tray
     bool newMailAlert = false;       // some mailbox has new letters
     bool errorAlert = false;         // none has, some failed, and blinkOnError is set

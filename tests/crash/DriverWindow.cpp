@@ -16,6 +16,8 @@ TForm1Options WaitingThreads()
     options.threadOptions = [](const mailInfo &) {
         return MailThreadOptions{std::make_shared<ManualStepWaiter>()};
     };
+    // A tray, so that the program settings dialog takes every box.
+    options.trayAvailable = [] { return true; };
     return options;
 }
 

@@ -12,6 +12,7 @@
 // dialogs of its commands. Each check thread checks once at start (the crash
 // tests' ports refuse at once) and then waits for steps that never come: after
 // that first check every mark as read is taken, and no check follows an edit.
+// The window has a tray whatever the desktop.
 struct DriverWindow {
     DriverWindow();
 

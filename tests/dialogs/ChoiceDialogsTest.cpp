@@ -39,7 +39,7 @@ std::vector<ChoiceDialog> ChoiceDialogs()
          [=](ModalForm &f) { return globOpt(f).Button1; }, [=](ModalForm &f) { return globOpt(f).Button2; },
          [=](ModalForm &f) {
              TFrmGlobOpt &g = globOpt(f);
-             return std::vector<QWidget *>{g.CheckBox1, g.CheckBox2, g.Button1, g.Button2};
+             return std::vector<QWidget *>{g.CheckBox1, g.CheckBox2, g.CheckBox3, g.Button1, g.Button2};
          }},
         {"TFrmConfirm", [] { return std::make_unique<TFrmConfirm>(); },
          [=](ModalForm &f) { return confirm(f).Button1; }, [=](ModalForm &f) { return confirm(f).Button2; },
@@ -124,10 +124,10 @@ TEST(GlobOptDialog, FormHasItsGroupCheckBoxesAndButtons)
 {
     TFrmGlobOpt dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Общие настройки программы"));
-    EXPECT_EQ(dialog.minimumSize(), QSize(356, 133));
-    EXPECT_EQ(dialog.maximumSize(), QSize(356, 133));
+    EXPECT_EQ(dialog.minimumSize(), QSize(356, 157));
+    EXPECT_EQ(dialog.maximumSize(), QSize(356, 157));
     EXPECT_EQ(dialog.GroupBox1->title(), QStringLiteral("Интерфейс"));
-    EXPECT_EQ(dialog.GroupBox1->geometry(), QRect(8, 16, 337, 81));
+    EXPECT_EQ(dialog.GroupBox1->geometry(), QRect(8, 16, 337, 105));
 
     struct Box {
         QCheckBox *box;
@@ -139,18 +139,21 @@ TEST(GlobOptDialog, FormHasItsGroupCheckBoxesAndButtons)
               QRect(8, 24, 321, 17)},
              {dialog.CheckBox2, QStringLiteral("Отображать иконку в трее, если обнаружены ошибки"),
               QRect(8, 48, 297, 17)},
+             {dialog.CheckBox3, QStringLiteral("Показывать уведомления о новых письмах"), QRect(8, 72, 321, 17)},
          }) {
         SCOPED_TRACE(b.caption.toStdString());
         EXPECT_EQ(b.box->text(), b.caption);
         EXPECT_EQ(b.box->parentWidget(), dialog.GroupBox1);
         EXPECT_EQ(b.box->geometry(), b.geometry);
         EXPECT_LE(b.box->sizeHint().width(), b.geometry.width()) << "the caption does not fit";
+        EXPECT_TRUE(b.box->isEnabled());
+        EXPECT_FALSE(b.box->isChecked());
     }
 
     EXPECT_EQ(dialog.Button1->text(), QStringLiteral("Сохранить"));
-    EXPECT_EQ(dialog.Button1->geometry(), QRect(189, 104, 75, 23));
+    EXPECT_EQ(dialog.Button1->geometry(), QRect(189, 128, 75, 23));
     EXPECT_EQ(dialog.Button2->text(), QStringLiteral("Отмена"));
-    EXPECT_EQ(dialog.Button2->geometry(), QRect(269, 104, 75, 23));
+    EXPECT_EQ(dialog.Button2->geometry(), QRect(269, 128, 75, 23));
 }
 
 TEST(ConfirmDialog, FormHasItsThreeLinesIconAndButtons)
