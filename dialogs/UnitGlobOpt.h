@@ -15,7 +15,7 @@ public:
     explicit TFrmGlobOpt(QWidget *parent = nullptr);
 
     QGroupBox *GroupBox1;
-    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3;
+    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;
     QPushButton *Button1, *Button2;
 
     void Button1Click();

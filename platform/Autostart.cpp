@@ -275,6 +275,11 @@ Program ThisProgram()
     return {n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string(), fs::GetCurrentDir()};
 }
 
+Entry ThisEntry()
+{
+    return Entry(ThisEnvironment(), ThisProgram());
+}
+
 Entry::Entry(const Environment &environment, Program program) : FProgram(std::move(program))
 {
     const std::string configHome =

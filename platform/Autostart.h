@@ -68,4 +68,7 @@ private:
     Program FProgram;
 };
 
+// The entry of this process: ThisEnvironment and ThisProgram.
+Entry ThisEntry();
+
 }  // namespace autostart

@@ -1,5 +1,6 @@
 // The program settings command, applied at once and written taskbar,
-// iconerror, notify in that order, and the About command.
+// iconerror, notify in that order, with the start at login in the autostart
+// folder, and the About command.
 
 #include "dialogs/UnitAbout.h"
 #include "dialogs/UnitGlobOpt.h"
@@ -25,13 +26,15 @@ struct Boxes {
     bool hideTaskbar = false;
     bool blinkOnError = true;
     bool notify = false;
+    bool loginStart = false;
 
     bool operator==(const Boxes &) const = default;
 };
 
 void PrintTo(const Boxes &b, std::ostream *os)
 {
-    *os << "{taskbar " << b.hideTaskbar << ", iconerror " << b.blinkOnError << ", notify " << b.notify << "}";
+    *os << "{taskbar " << b.hideTaskbar << ", iconerror " << b.blinkOnError << ", notify " << b.notify
+        << ", login start " << b.loginStart << "}";
 }
 
 class ProgramCommandsTest : public WindowTest {
@@ -43,12 +46,13 @@ protected:
         DialogScript script;
         script.Then(FrmGlobOpt, [&] {
             FShown = {FrmGlobOpt.CheckBox1->isChecked(), FrmGlobOpt.CheckBox2->isChecked(),
-                      FrmGlobOpt.CheckBox3->isChecked()};
+                      FrmGlobOpt.CheckBox3->isChecked(), FrmGlobOpt.CheckBox4->isChecked()};
             FNotifyEnabled = FrmGlobOpt.CheckBox3->isEnabled();
             FrmGlobOpt.CheckBox1->setChecked(boxes.hideTaskbar);
             FrmGlobOpt.CheckBox2->setChecked(boxes.blinkOnError);
             if (FrmGlobOpt.CheckBox3->isEnabled())
                 FrmGlobOpt.CheckBox3->setChecked(boxes.notify);
+            FrmGlobOpt.CheckBox4->setChecked(boxes.loginStart);
             (save ? FrmGlobOpt.Button1 : FrmGlobOpt.Button2)->click();
         });
         form.ItemGlobOptions->trigger();
@@ -139,14 +143,69 @@ TEST_F(ProgramCommandsTest, WithoutATrayTheNotifyBoxIsOnAndDisabledAndTheStoredV
     EXPECT_FALSE(form->notifyNewMail);
 }
 
+// The start at login is no key of the settings file: the box shows whether
+// the autostart folder holds our entry, and saving writes the entry (for a
+// program run from a build: the program in its working folder) or removes it.
+TEST_F(ProgramCommandsTest, TheLoginStartBoxWritesAndRemovesTheAutostartEntry)
+{
+    FLoginProgram = {FDir.File("my \"build\"/velmo"), FDir.File("work 'n \"q\"")};
+    const std::string entry = "config/autostart/velmo.desktop";
+    auto form = OpenWindow();
+
+    RunSettings(*form, {false, true, false, true}, true);
+    EXPECT_FALSE(FShown.loginStart);
+    EXPECT_EQ(FDir.Read(entry),
+              "[Desktop Entry]\nType=Application\nName=Velmo\n"
+              "Comment=Watches POP3 mailboxes for new mail from the notification area\n"
+              "Exec=\"" + FDir.Path() + R"(/my \\"build\\"/velmo")" + "\n"
+              "Path=" + FDir.Path() + "/work 'n \"q\"\n"
+              "Icon=velmo\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+    EXPECT_EQ(FDir.Read("velmo/globaloptions.velmo"), "[interface]\r\ntaskbar=0\r\niconerror=1\r\nnotify=0\r\n");
+
+    // Cancelling leaves the entry; the next opening shows it on.
+    RunSettings(*form, {false, true, false, false}, false);
+    EXPECT_TRUE(FShown.loginStart);
+    EXPECT_TRUE(IsFile(entry));
+    RunSettings(*form, {false, true, false, false}, true);
+    EXPECT_TRUE(FShown.loginStart);
+    EXPECT_FALSE(IsFile(entry));
+
+    // Saving with the box off and no entry is fine; an entry put there by
+    // hand (the menu's entry, copied) shows as on.
+    RunSettings(*form, {false, true, false, false}, true);
+    EXPECT_FALSE(FShown.loginStart);
+    FDir.Write(entry, "[Desktop Entry]\nType=Application\nName=Velmo\nExec=velmo-launcher\n");
+    RunSettings(*form, {false, true, false, true}, false);
+    EXPECT_TRUE(FShown.loginStart);
+}
+
+// A refused entry shows its message; the other settings are in force and written.
+TEST_F(ProgramCommandsTest, ARefusedLoginStartIsShownAndTheSettingsFileIsWritten)
+{
+    FDir.Write("config", "not a folder");
+    auto form = OpenWindow();
+    ModalBoxWatcher watcher;
+
+    RunSettings(*form, {true, false, true, true}, true);
+
+    ASSERT_EQ(watcher.Boxes().size(), 1u);
+    EXPECT_EQ(watcher.Boxes()[0].text,
+              QStringLiteral("Unable to write to ") + QString::fromStdString(FDir.File("config/autostart/velmo.desktop")));
+    EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(form->notifyNewMail);
+    EXPECT_EQ(FDir.Read("velmo/globaloptions.velmo"), "[interface]\r\ntaskbar=1\r\niconerror=0\r\nnotify=1\r\n");
+    EXPECT_EQ(FDir.Read("config"), "not a folder");
+}
+
 TEST_F(ProgramCommandsTest, CancellingChangesNothing)
 {
     auto form = OpenWindow();
-    RunSettings(*form, {true, false, true}, false);
+    RunSettings(*form, {true, false, true, true}, false);
     EXPECT_FALSE(form->hideTaskbarButton);
     EXPECT_TRUE(form->blinkOnError);
     EXPECT_FALSE(form->notifyNewMail);
     EXPECT_FALSE(std::filesystem::exists(FDir.File("velmo/globaloptions.velmo")));
+    EXPECT_FALSE(std::filesystem::exists(FDir.File("config")));
 }
 
 // A mailbox in error and no new letters: the red blinking follows the box.

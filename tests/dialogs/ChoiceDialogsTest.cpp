@@ -39,7 +39,7 @@ std::vector<ChoiceDialog> ChoiceDialogs()
          [=](ModalForm &f) { return globOpt(f).Button1; }, [=](ModalForm &f) { return globOpt(f).Button2; },
          [=](ModalForm &f) {
              TFrmGlobOpt &g = globOpt(f);
-             return std::vector<QWidget *>{g.CheckBox1, g.CheckBox2, g.CheckBox3, g.Button1, g.Button2};
+             return std::vector<QWidget *>{g.CheckBox1, g.CheckBox2, g.CheckBox3, g.CheckBox4, g.Button1, g.Button2};
          }},
         {"TFrmConfirm", [] { return std::make_unique<TFrmConfirm>(); },
          [=](ModalForm &f) { return confirm(f).Button1; }, [=](ModalForm &f) { return confirm(f).Button2; },
@@ -124,10 +124,10 @@ TEST(GlobOptDialog, FormHasItsGroupCheckBoxesAndButtons)
 {
     TFrmGlobOpt dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Общие настройки программы"));
-    EXPECT_EQ(dialog.minimumSize(), QSize(356, 157));
-    EXPECT_EQ(dialog.maximumSize(), QSize(356, 157));
+    EXPECT_EQ(dialog.minimumSize(), QSize(356, 181));
+    EXPECT_EQ(dialog.maximumSize(), QSize(356, 181));
     EXPECT_EQ(dialog.GroupBox1->title(), QStringLiteral("Интерфейс"));
-    EXPECT_EQ(dialog.GroupBox1->geometry(), QRect(8, 16, 337, 105));
+    EXPECT_EQ(dialog.GroupBox1->geometry(), QRect(8, 16, 337, 129));
 
     struct Box {
         QCheckBox *box;
@@ -140,6 +140,7 @@ TEST(GlobOptDialog, FormHasItsGroupCheckBoxesAndButtons)
              {dialog.CheckBox2, QStringLiteral("Отображать иконку в трее, если обнаружены ошибки"),
               QRect(8, 48, 297, 17)},
              {dialog.CheckBox3, QStringLiteral("Показывать уведомления о новых письмах"), QRect(8, 72, 321, 17)},
+             {dialog.CheckBox4, QStringLiteral("Запускать при входе в систему"), QRect(8, 96, 321, 17)},
          }) {
         SCOPED_TRACE(b.caption.toStdString());
         EXPECT_EQ(b.box->text(), b.caption);
@@ -151,9 +152,9 @@ TEST(GlobOptDialog, FormHasItsGroupCheckBoxesAndButtons)
     }
 
     EXPECT_EQ(dialog.Button1->text(), QStringLiteral("Сохранить"));
-    EXPECT_EQ(dialog.Button1->geometry(), QRect(189, 128, 75, 23));
+    EXPECT_EQ(dialog.Button1->geometry(), QRect(189, 152, 75, 23));
     EXPECT_EQ(dialog.Button2->text(), QStringLiteral("Отмена"));
-    EXPECT_EQ(dialog.Button2->geometry(), QRect(269, 128, 75, 23));
+    EXPECT_EQ(dialog.Button2->geometry(), QRect(269, 152, 75, 23));
 }
 
 TEST(ConfirmDialog, FormHasItsThreeLinesIconAndButtons)
