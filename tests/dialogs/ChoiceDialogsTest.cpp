@@ -157,6 +157,36 @@ TEST(GlobOptDialog, FormHasItsGroupCheckBoxesAndButtons)
     EXPECT_EQ(dialog.Button2->geometry(), QRect(269, 152, 75, 23));
 }
 
+// The boxes show what the caller set and give back what the user made of
+// them; a box the caller disabled keeps its state, whatever the user does.
+TEST(GlobOptDialog, BoxesTakeTheCallersStatesAndTheUsersClicks)
+{
+    TFrmGlobOpt dialog;
+    const std::vector<QCheckBox *> boxes = {dialog.CheckBox1, dialog.CheckBox2, dialog.CheckBox3,
+                                            dialog.CheckBox4};
+    const std::vector<bool> set = {true, false, true, false};
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        boxes[i]->setChecked(set[i]);
+    dialog.CheckBox3->setEnabled(false);
+
+    std::vector<bool> shown;
+    const ModalRun run = RunModal(dialog, [&] {
+        for (QCheckBox *box : boxes) {
+            shown.push_back(box->isChecked());
+            QTest::mouseClick(box, Qt::LeftButton);
+        }
+        dialog.CheckBox4->setFocus();
+        QTest::keyClick(dialog.CheckBox4, Qt::Key_Space);  // Space too: off again
+        dialog.Button1->click();
+    });
+    EXPECT_EQ(run.result, ModalForm::kAccepted);
+    EXPECT_EQ(shown, set);
+    std::vector<bool> taken;
+    for (QCheckBox *box : boxes)
+        taken.push_back(box->isChecked());
+    EXPECT_EQ(taken, (std::vector<bool>{false, true, true, false}));
+}
+
 TEST(ConfirmDialog, FormHasItsThreeLinesIconAndButtons)
 {
     TFrmConfirm dialog;
