@@ -31,7 +31,8 @@ struct Program {
     std::string workingFolder;  // the folder the program runs in
 };
 
-// This process's environment; an unset HOME is taken from the user database.
+// This process's environment; with HOME unset or empty, the home folder the
+// user database names.
 Environment ThisEnvironment();
 // This process's executable (/proc/self/exe) and current directory.
 Program ThisProgram();
@@ -43,9 +44,9 @@ public:
     // Where the entry lives.
     const std::string &Path() const { return FPath; }
 
-    // The entry's text; nullopt when a path it must name cannot be written
-    // into a desktop entry (not UTF-8, or holding a control character other
-    // than tab, line feed and carriage return).
+    // The entry's text; nullopt when a path it must name is not absolute or
+    // cannot be written into a desktop entry (not UTF-8, or holding a control
+    // character other than tab, line feed and carriage return).
     std::optional<std::string> Text() const;
 
     // Whether the file at Path is an entry of ours (it starts the launcher
