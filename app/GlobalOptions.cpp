@@ -8,5 +8,5 @@ void TForm1::LoadGlobalOptions(const std::string &settingsFolder)
     const IniFile ini(settings::GlobalOptionsFile(settingsFolder));
     hideTaskbarButton = ini.ReadBool(settings::kInterfaceSection, settings::kTaskbarKey, false);
     blinkOnError = ini.ReadBool(settings::kInterfaceSection, settings::kIconErrorKey, true);
-    notifyNewMail = ini.ReadBool(settings::kInterfaceSection, "notify", false);
+    notifyNewMail = ini.ReadBool(settings::kInterfaceSection, settings::kNotifyKey, false);
 }

@@ -31,6 +31,7 @@ inline constexpr char kNameMailKey[] = "namemail";
 inline constexpr char kInterfaceSection[] = "interface";
 inline constexpr char kTaskbarKey[] = "taskbar";
 inline constexpr char kIconErrorKey[] = "iconerror";
+inline constexpr char kNotifyKey[] = "notify";
 
 // True when an on-disk mailbox name can only mean a folder directly inside the
 // settings folder: not empty, not "." or "..", without "/" or NUL, and no

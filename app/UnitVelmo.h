@@ -5,6 +5,7 @@
 #include "check/MailThreadSink.h"
 #include "check/UnitMailThread.h"
 #include "mail/MailInfo.h"
+#include "platform/Autostart.h"
 #include "platform/IniFile.h"
 #include "platform/qt/Guarded.h"
 #include "platform/tray/TrayIcon.h"
@@ -45,6 +46,9 @@ struct TForm1Options {
     std::function<QTime()> clock = &QTime::currentTime;
     // Whether the desktop has a system tray the window can hide in.
     std::function<bool()> trayAvailable = &TrayIcon::IsAvailable;
+    // The desktop entry that starts the program at login, asked anew each
+    // time the program settings open.
+    std::function<autostart::Entry()> autostartEntry = &autostart::ThisEntry;
 };
 
 // The dialogs the commands show; made after the main window, as the program

@@ -299,14 +299,17 @@ TEST_F(StartupTest, ProgramSettings)
         std::string file;
         bool hideTaskbarButton;
         bool blinkOnError;
+        bool notifyNewMail;
     };
     const std::vector<Case> cases = {
-        {"", false, true},
-        {"[interface]\r\n", false, true},
-        {"[interface]\r\ntaskbar=1\r\niconerror=0\r\n", true, false},
-        {"[Interface]\r\nTaskbar=7\r\nIconError=1\r\n", true, true},
-        {"[interface]\r\ntaskbar=abc\r\niconerror=abc\r\n", false, true},
-        {"[other]\r\ntaskbar=1\r\niconerror=0\r\n", false, true},
+        {"", false, true, false},
+        {"[interface]\r\n", false, true, false},
+        {"[interface]\r\ntaskbar=1\r\niconerror=0\r\n", true, false, false},
+        {"[interface]\r\ntaskbar=1\r\niconerror=0\r\nnotify=0\r\n", true, false, false},
+        {"[interface]\r\nnotify=1\r\n", false, true, true},
+        {"[Interface]\r\nTaskbar=7\r\nIconError=1\r\nNotify=2\r\n", true, true, true},
+        {"[interface]\r\ntaskbar=abc\r\niconerror=abc\r\nnotify=abc\r\n", false, true, false},
+        {"[other]\r\ntaskbar=1\r\niconerror=0\r\nnotify=1\r\n", false, true, false},
     };
     MakeFolder("velmo");
     for (const Case &c : cases) {
@@ -318,23 +321,26 @@ TEST_F(StartupTest, ProgramSettings)
         TForm1 form;
         EXPECT_EQ(form.hideTaskbarButton, c.hideTaskbarButton);
         EXPECT_EQ(form.blinkOnError, c.blinkOnError);
+        EXPECT_EQ(form.notifyNewMail, c.notifyNewMail);
     }
 }
 
 TEST_F(StartupTest, LoadGlobalOptionsReadsTheGivenFolder)
 {
     MakeFolder("elsewhere");
-    FDir.Write("elsewhere/globaloptions.velmo", "[interface]\r\ntaskbar=1\r\niconerror=0\r\n");
+    FDir.Write("elsewhere/globaloptions.velmo", "[interface]\r\ntaskbar=1\r\niconerror=0\r\nnotify=1\r\n");
     TForm1 form;
     ASSERT_FALSE(form.hideTaskbarButton);
 
     form.LoadGlobalOptions(FDir.File("elsewhere"));
     EXPECT_TRUE(form.hideTaskbarButton);
     EXPECT_FALSE(form.blinkOnError);
+    EXPECT_TRUE(form.notifyNewMail);
 
     form.LoadGlobalOptions(FDir.File("missing"));
     EXPECT_FALSE(form.hideTaskbarButton);
     EXPECT_TRUE(form.blinkOnError);
+    EXPECT_FALSE(form.notifyNewMail);
 }
 
 TEST_F(StartupTest, OddEntriesOfTheSettingsFolderLoadOrAreSkippedWithoutHarm)

@@ -28,6 +28,9 @@ TForm1Options WindowTest::Options()
     };
     options.clock = [this] { return FNow; };
     options.trayAvailable = [this] { return FTrayAvailable; };
+    options.autostartEntry = [this] {
+        return autostart::Entry({FDir.File("config"), FDir.File("home")}, FLoginProgram);
+    };
     return options;
 }
 

@@ -6,6 +6,7 @@
 #include "dialogs/UnitGlobOpt.h"
 #include "dialogs/UnitOptMail.h"
 #include "check/StatusText.h"
+#include "platform/Autostart.h"
 #include "platform/CodePage.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/ManualStepWaiter.h"
@@ -46,6 +47,9 @@ protected:
 
     QTime FNow{9, 5, 7};
     bool FTrayAvailable = true;
+    // The login start goes to FDir's "config/autostart", for this program
+    // (no launcher beside it) in this working folder.
+    autostart::Program FLoginProgram{FDir.File("bin/velmo"), FDir.Path()};
     ScriptedPop3Server FQuiet{{ScriptedPop3Server::Reply("+OK ready\r\n"), ScriptedPop3Server::Silence()}};
 
     // The dialogs the window's commands show, made after the window as the

@@ -2,6 +2,8 @@
 
 #include "app/StringGrid.h"
 #include "tests/app/DialogScript.h"
+#include "platform/Autostart.h"
+#include "platform/FileSystem.h"
 #include "tests/support/ManualStepWaiter.h"
 
 #include <QPushButton>
@@ -15,6 +17,12 @@ TForm1Options WaitingThreads()
     TForm1Options options;
     options.threadOptions = [](const mailInfo &) {
         return MailThreadOptions{std::make_shared<ManualStepWaiter>()};
+    };
+    // A tray, so that the program settings dialog takes every box, and an
+    // autostart folder of the test's own, beside the settings folder.
+    options.trayAvailable = [] { return true; };
+    options.autostartEntry = [] {
+        return autostart::Entry({fs::GetCurrentDir() + "/config", {}}, autostart::ThisProgram());
     };
     return options;
 }

@@ -12,6 +12,8 @@
 // dialogs of its commands. Each check thread checks once at start (the crash
 // tests' ports refuse at once) and then waits for steps that never come: after
 // that first check every mark as read is taken, and no check follows an edit.
+// The window has a tray whatever the desktop, and its autostart folder is
+// "config/autostart" in the current directory.
 struct DriverWindow {
     DriverWindow();
 

@@ -74,6 +74,7 @@ void ProgramSettings(TForm1 &form, TFrmGlobOpt &dialog, const crashsets::Program
     script.Then(dialog, [&] {
         dialog.CheckBox1->setChecked(values.hideTaskbar);
         dialog.CheckBox2->setChecked(values.blinkOnError);
+        dialog.CheckBox3->setChecked(values.notify);
         dialog.Button1->click();
     });
     form.ItemGlobOptionsClick();

@@ -18,7 +18,8 @@ std::string OptionsFileText(const std::string &name, const MailboxValues &values
 std::string GlobalOptionsFileText(const ProgramValues &values)
 {
     return std::string("[interface]\r\ntaskbar=") + (values.hideTaskbar ? "1" : "0")
-        + "\r\niconerror=" + (values.blinkOnError ? "1" : "0") + "\r\n; kept by hand\r\n";
+        + "\r\niconerror=" + (values.blinkOnError ? "1" : "0") + "\r\nnotify=" + (values.notify ? "1" : "0")
+        + "\r\n; kept by hand\r\n";
 }
 
 }  // namespace crashsets

@@ -23,6 +23,7 @@ struct MailboxValues {
 struct ProgramValues {
     bool hideTaskbar;
     bool blinkOnError;
+    bool notify;
 };
 
 struct ValueSet {
@@ -34,8 +35,8 @@ struct ValueSet {
 // The ports refuse connections (nothing listens on them), so a check fails at
 // once; the two hosts are both the loopback.
 inline constexpr ValueSet kSets[2] = {
-    {'A', {"127.0.0.1", 1, "userA", "secretA", 7}, {false, true}},
-    {'B', {"127.0.0.2", 2, "userB", "secret B", 9}, {true, false}},
+    {'A', {"127.0.0.1", 1, "userA", "secretA", 7}, {false, true, false}},
+    {'B', {"127.0.0.2", 2, "userB", "secret B", 9}, {true, false, true}},
 };
 
 // The two names the renaming driver gives its one mailbox by turns.

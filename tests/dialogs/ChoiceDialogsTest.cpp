@@ -39,7 +39,7 @@ std::vector<ChoiceDialog> ChoiceDialogs()
          [=](ModalForm &f) { return globOpt(f).Button1; }, [=](ModalForm &f) { return globOpt(f).Button2; },
          [=](ModalForm &f) {
              TFrmGlobOpt &g = globOpt(f);
-             return std::vector<QWidget *>{g.CheckBox1, g.CheckBox2, g.Button1, g.Button2};
+             return std::vector<QWidget *>{g.CheckBox1, g.CheckBox2, g.CheckBox3, g.CheckBox4, g.Button1, g.Button2};
          }},
         {"TFrmConfirm", [] { return std::make_unique<TFrmConfirm>(); },
          [=](ModalForm &f) { return confirm(f).Button1; }, [=](ModalForm &f) { return confirm(f).Button2; },
@@ -124,10 +124,10 @@ TEST(GlobOptDialog, FormHasItsGroupCheckBoxesAndButtons)
 {
     TFrmGlobOpt dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Общие настройки программы"));
-    EXPECT_EQ(dialog.minimumSize(), QSize(356, 133));
-    EXPECT_EQ(dialog.maximumSize(), QSize(356, 133));
+    EXPECT_EQ(dialog.minimumSize(), QSize(356, 181));
+    EXPECT_EQ(dialog.maximumSize(), QSize(356, 181));
     EXPECT_EQ(dialog.GroupBox1->title(), QStringLiteral("Интерфейс"));
-    EXPECT_EQ(dialog.GroupBox1->geometry(), QRect(8, 16, 337, 81));
+    EXPECT_EQ(dialog.GroupBox1->geometry(), QRect(8, 16, 337, 129));
 
     struct Box {
         QCheckBox *box;
@@ -139,18 +139,52 @@ TEST(GlobOptDialog, FormHasItsGroupCheckBoxesAndButtons)
               QRect(8, 24, 321, 17)},
              {dialog.CheckBox2, QStringLiteral("Отображать иконку в трее, если обнаружены ошибки"),
               QRect(8, 48, 297, 17)},
+             {dialog.CheckBox3, QStringLiteral("Показывать уведомления о новых письмах"), QRect(8, 72, 321, 17)},
+             {dialog.CheckBox4, QStringLiteral("Запускать при входе в систему"), QRect(8, 96, 321, 17)},
          }) {
         SCOPED_TRACE(b.caption.toStdString());
         EXPECT_EQ(b.box->text(), b.caption);
         EXPECT_EQ(b.box->parentWidget(), dialog.GroupBox1);
         EXPECT_EQ(b.box->geometry(), b.geometry);
         EXPECT_LE(b.box->sizeHint().width(), b.geometry.width()) << "the caption does not fit";
+        EXPECT_TRUE(b.box->isEnabled());
+        EXPECT_FALSE(b.box->isChecked());
     }
 
     EXPECT_EQ(dialog.Button1->text(), QStringLiteral("Сохранить"));
-    EXPECT_EQ(dialog.Button1->geometry(), QRect(189, 104, 75, 23));
+    EXPECT_EQ(dialog.Button1->geometry(), QRect(189, 152, 75, 23));
     EXPECT_EQ(dialog.Button2->text(), QStringLiteral("Отмена"));
-    EXPECT_EQ(dialog.Button2->geometry(), QRect(269, 104, 75, 23));
+    EXPECT_EQ(dialog.Button2->geometry(), QRect(269, 152, 75, 23));
+}
+
+// The boxes show what the caller set and give back what the user made of
+// them; a box the caller disabled keeps its state, whatever the user does.
+TEST(GlobOptDialog, BoxesTakeTheCallersStatesAndTheUsersClicks)
+{
+    TFrmGlobOpt dialog;
+    const std::vector<QCheckBox *> boxes = {dialog.CheckBox1, dialog.CheckBox2, dialog.CheckBox3,
+                                            dialog.CheckBox4};
+    const std::vector<bool> set = {true, false, true, false};
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        boxes[i]->setChecked(set[i]);
+    dialog.CheckBox3->setEnabled(false);
+
+    std::vector<bool> shown;
+    const ModalRun run = RunModal(dialog, [&] {
+        for (QCheckBox *box : boxes) {
+            shown.push_back(box->isChecked());
+            QTest::mouseClick(box, Qt::LeftButton);
+        }
+        dialog.CheckBox4->setFocus();
+        QTest::keyClick(dialog.CheckBox4, Qt::Key_Space);  // Space too: off again
+        dialog.Button1->click();
+    });
+    EXPECT_EQ(run.result, ModalForm::kAccepted);
+    EXPECT_EQ(shown, set);
+    std::vector<bool> taken;
+    for (QCheckBox *box : boxes)
+        taken.push_back(box->isChecked());
+    EXPECT_EQ(taken, (std::vector<bool>{false, true, true, false}));
 }
 
 TEST(ConfirmDialog, FormHasItsThreeLinesIconAndButtons)
