@@ -201,6 +201,8 @@ public:
     void TrayIcon1Restore();
     void FormShow();
     void FormActivate();
+    // A later start of the program asks for the window.
+    void ShowOnRequest();
     void ItexExitsClick();
 
     // --- Check requests and read marking (ReadCommands.cpp).
