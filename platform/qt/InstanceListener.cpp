@@ -19,6 +19,10 @@ namespace {
 constexpr int kBacklog = 8;
 // Connections served at one time; more are closed as soon as they are taken.
 constexpr int kMaxConnections = 8;
+// A connection the system cannot take now (out of descriptors) stays queued
+// and keeps the socket readable: accepting pauses this long meanwhile, so the
+// thread does not spin on it.
+constexpr std::chrono::milliseconds kAcceptPause{1000};
 // Room for a request and one byte more, so a longer message is seen as such.
 constexpr size_t kReadSize = instancecall::kShowRequest.size() + 1;
 
@@ -97,7 +101,11 @@ void InstanceListener::Accept()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return;  // none left (or out of descriptors: tried again at the next one)
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                FNotifier->setEnabled(false);
+                QTimer::singleShot(kAcceptPause, FNotifier, [notifier = FNotifier] { notifier->setEnabled(true); });
+            }
+            return;
         }
         if (FConnections >= kMaxConnections || !localsocket::PeerIsThisUser(fd)) {
             close(fd);
