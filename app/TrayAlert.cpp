@@ -44,7 +44,7 @@ void TForm1::BuildTray()
 
     FNotifications = new DesktopNotifications(NotificationSender(), this);
     connect(FNotifications, &DesktopNotifications::DefaultAction, this,
-            Guarded(this, &TForm1::BringWindowBack));
+            Guarded(this, &TForm1::ShowOnRequest));
 }
 
 // New mail wins over errors; errors blink only when the user asked for it.

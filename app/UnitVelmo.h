@@ -208,14 +208,15 @@ public:
 
     // --- Showing and hiding the window (WindowShowHide.cpp, UnitVelmo.cpp).
     void TrayIcon1Click();
-    // Shows the window, raised and active, wherever it was (a notification's
-    // default action).
-    void BringWindowBack();
     void N3Click();
     void TrayIcon1Minimize();
     void TrayIcon1Restore();
     void FormShow();
     void FormActivate();
+    // A later start of the program, or a notification of new letters, asks for
+    // the window: it comes back shown, raised and active, with an open dialog
+    // over it.
+    void ShowOnRequest();
     void ItexExitsClick();
 
     // --- Check requests and read marking (ReadCommands.cpp).

@@ -1,13 +1,16 @@
 #include "app/UnitVelmo.h"
 
 #include "platform/qt/Guarded.h"
+#include "platform/qt/ModalRecall.h"
 #include "platform/tray/TaskbarHint.h"
 
+#include <QApplication>
 #include <QShowEvent>
 
 // Showing and hiding the main window: the tray icon's click and menu item, the
-// minimise button, and the taskbar setting applied whenever the window comes
-// back.
+// minimise button, a later start of the program or a notification asking for
+// the window, and
+// the taskbar setting applied whenever the window comes back.
 
 void TForm1::TrayIcon1Click()
 {
@@ -20,15 +23,24 @@ void TForm1::TrayIcon1Click()
     }
 }
 
-void TForm1::BringWindowBack()
-{
-    windowShown = true;
-    TrayIcon1->Restore();
-}
-
 void TForm1::N3Click()
 {
     TrayIcon1Click();
+}
+
+// A later start of the program, or a notification's default action: without a
+// tray (and with the taskbar button hidden) the first is the only way back to a
+// hidden window. The window comes back as the tray icon brings it; a modal
+// dialog open on it comes up over it, since it has the input.
+void TForm1::ShowOnRequest()
+{
+    windowShown = true;
+    TrayIcon1->Restore();
+    RecallMinimizedModal();
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void TForm1::TrayIcon1Minimize()

@@ -3,7 +3,10 @@
 #include "dialogs/UnitConfirm.h"
 #include "dialogs/UnitGlobOpt.h"
 #include "dialogs/UnitOptMail.h"
+#include "platform/InstanceCall.h"
 #include "platform/InstanceGuard.h"
+#include "platform/qt/Guarded.h"
+#include "platform/qt/InstanceListener.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/VelmoApplication.h"
 #include "resources/ProgramTitle.h"
@@ -14,12 +17,15 @@
 
 int main(int /*argc*/, char *argv[])
 {
-    // One copy per user session: a second start leaves at once, before any
-    // window exists or any file is touched. The guard is held until the
+    // One copy per user session: a second start asks the running copy to
+    // show its window and leaves, before any window exists or any file is
+    // touched, whether or not an answer comes. The guard is held until the
     // process ends, however it ends.
     InstanceGuard guard("MYPROGRAM_CHECKEXIST");
-    if (!guard.Acquire())
+    if (!guard.Acquire()) {
+        instancecall::AskToShowWindow(InstanceGuard::SocketPath(guard.Name()), instancecall::kAnswerLimit);
         return 0;
+    }
 
     // The program reads no command line: Qt gets the program name alone, so
     // options such as -platform or -stylesheet have no effect.
@@ -42,6 +48,12 @@ int main(int /*argc*/, char *argv[])
         auto *FrmConfirm = new TFrmConfirm(Form1.get());
         Form1->SetDialogs({FrmOption, FrmAbout, FrmGlobOpt, FrmConfirm});
         app.SetMainWindow(Form1.get());
+        // Requests of later starts are taken once the event loop runs; a
+        // start that finds no listener just ends.
+        InstanceListener listener;
+        QObject::connect(&listener, &InstanceListener::ShowRequested, Form1.get(),
+                         Guarded(Form1.get(), &TForm1::ShowOnRequest));
+        listener.Listen(guard);
         Form1->show();
         // A window that skips the taskbar gets the keyboard focus from the
         // window manager only when it asks for it.

@@ -30,17 +30,27 @@ InstanceGuard::~InstanceGuard()
 
 std::string InstanceGuard::LockPath(const std::string &name)
 {
+    return RuntimeFile(name, ".lock");
+}
+
+std::string InstanceGuard::SocketPath(const std::string &name)
+{
+    return RuntimeFile(name, ".sock");
+}
+
+std::string InstanceGuard::RuntimeFile(const std::string &name, const std::string &suffix)
+{
     // The runtime folder belongs to the user alone; the temp folder is shared
     // by all users, so the name there carries the user id.
     const char *runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     if (IsWritableFolder(runtimeDir))
-        return std::string(runtimeDir) + "/" + name + ".lock";
+        return std::string(runtimeDir) + "/" + name + suffix;
 
     std::error_code ec;
     std::string tempDir = std::filesystem::temp_directory_path(ec).string();
     if (ec || tempDir.empty())
         tempDir = "/tmp";
-    return tempDir + "/" + name + "-" + std::to_string(getuid()) + ".lock";
+    return tempDir + "/" + name + "-" + std::to_string(getuid()) + suffix;
 }
 
 bool InstanceGuard::Acquire()

@@ -1,5 +1,6 @@
 // The tray icon's alert, showing and hiding the window, minimising to the
-// tray, the taskbar setting and the tray menu.
+// tray, a later start asking for the window, the taskbar setting and the tray
+// menu.
 
 #include "app/StatusBar.h"
 #include "app/StringGrid.h"
@@ -10,7 +11,9 @@
 #include "tests/app/WindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -191,6 +194,54 @@ TEST_F(TrayAlertTest, TrayClicksHideAndShowTheWindow)
     emit native->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->windowShown);
+}
+
+// A later start's request brings the window back from wherever it went: the
+// tray, or the taskbar when there is no tray.
+TEST_F(TrayAlertTest, ARequestShowsTheHiddenOrMinimisedWindowActive)
+{
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        FTrayAvailable = tray;
+        auto form = OpenWindow();
+        form->show();
+        if (tray)
+            form->TrayIcon1Click();
+        else
+            form->setWindowState(Qt::WindowMinimized);
+        ASSERT_TRUE(WaitUntil([&] { return tray ? !form->isVisible() : form->isMinimized(); }));
+
+        form->ShowOnRequest();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->isMinimized());
+        EXPECT_TRUE(form->windowShown);
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == form.get(); }));
+    }
+}
+
+// With a modal dialog open the dialog has the input: it comes up over the
+// window, in its normal state even when it was minimised.
+TEST_F(TrayAlertTest, ARequestBringsAnOpenModalDialogUpOverTheWindow)
+{
+    auto form = OpenWindow();
+    form->show();
+    QDialog dialog(form.get());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    for (const bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised ? "dialog minimised" : "dialog open");
+        dialog.showNormal();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        if (minimised)
+            dialog.setWindowState(Qt::WindowMinimized);
+        form->TrayIcon1Click();
+        ASSERT_FALSE(form->isVisible());
+
+        form->ShowOnRequest();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.isMinimized());
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &dialog; }));
+    }
 }
 
 TEST_F(TrayAlertTest, TheMinimiseButtonSendsTheWindowToTheTrayWhenThereIsOne)

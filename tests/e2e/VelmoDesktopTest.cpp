@@ -95,13 +95,18 @@ protected:
         FWork.Write("velmo/" + name + "/options.velmo", OptionsFileText(info));
     }
 
-    // Starts the program in the work folder and finds its main window and its
-    // icon in the tray.
-    void StartProgram()
+    // The program in the work folder, on the test's desktop.
+    Launch ProgramLaunch() const
     {
         Launch launch{FWork.Path(), FDesktop->Environment(), -1, false};
         launch.environment["QT_QPA_PLATFORM"] = "xcb";
-        FProgram = std::make_unique<ChildProcess>(std::vector<std::string>{VELMO_PROGRAM}, launch);
+        return launch;
+    }
+
+    // Starts the program and finds its main window and its icon in the tray.
+    void StartProgram()
+    {
+        FProgram = std::make_unique<ChildProcess>(std::vector<std::string>{VELMO_PROGRAM}, ProgramLaunch());
         std::optional<WindowId> main;
         ASSERT_TRUE(PollEvery(kLookStep, [&] {
             main = desktop::FindWindow(*FDesktop, FProgram->Pid(), kMainTitle);
@@ -339,6 +344,27 @@ TEST_F(VelmoDesktopTest, TrayIconClickHidesAndShowsTheWindow)
     EXPECT_TRUE(PollEvery(kLookStep, [&] { return Viewable(FMain); }, kLimit)) << "the window stays hidden";
     // Back as it was, table and all.
     ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("restored")));
+
+    QuitWithCtrlX();
+}
+
+// A later start, with the same folder and environment, asks the running copy
+// for its window and ends: the window hidden in the tray comes back, shown and
+// active, table and all.
+TEST_F(VelmoDesktopTest, ASecondStartBringsBackTheWindowHiddenInTheTray)
+{
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("start")));
+    const QSize icon = desktop::WindowSize(*FDesktop, FIcon);
+    desktop::Click(*FDesktop, FIcon, icon.width() / 2, icon.height() / 2);
+    ASSERT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(FMain); }, kLimit)) << "the window stays shown";
+
+    ChildProcess second({VELMO_PROGRAM}, ProgramLaunch());
+    EXPECT_TRUE(EndedWithZero(second.WaitForExit(kLimit))) << "the second start did not end with 0";
+    EXPECT_TRUE(PollEvery(kLookStep, [&] {
+        return Viewable(FMain) && desktop::ActiveWindow(*FDesktop) == FMain;
+    }, kLimit)) << "the window is not back with the keyboard focus";
+    ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused}, ShotPath("requested")));
+    EXPECT_TRUE(FProgram->Running());
 
     QuitWithCtrlX();
 }

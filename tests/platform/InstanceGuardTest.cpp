@@ -1,5 +1,6 @@
 #include "platform/InstanceGuard.h"
 
+#include "tests/platform/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,32 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const std::optional<std::string> &value) : FName(name)
-    {
-        if (const char *old = std::getenv(name))
-            FOld = old;
-        Set(value);
-    }
-    ~ScopedEnv() { Set(FOld); }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    void Set(const std::optional<std::string> &value) const
-    {
-        if (value)
-            setenv(FName, value->c_str(), 1);
-        else
-            unsetenv(FName);
-    }
-
-    const char *FName;
-    std::optional<std::string> FOld;
-};
 
 // Whether a separate process can take the guard right now.
 bool ChildAcquires(const std::string &name)
@@ -67,19 +42,15 @@ protected:
 TEST_F(InstanceGuardTest, LockFileLivesInTheRuntimeFolderElseInTheTempFolderWithTheUserId)
 {
     EXPECT_EQ(InstanceGuard::LockPath("MYPROGRAM_CHECKEXIST"), runtimeDir.Path() + "/MYPROGRAM_CHECKEXIST.lock");
+    EXPECT_EQ(InstanceGuard::SocketPath("MYPROGRAM_CHECKEXIST"), runtimeDir.Path() + "/MYPROGRAM_CHECKEXIST.sock");
 
-    const std::string perUser = tempDir.Path() + "/MYPROGRAM_CHECKEXIST-" + std::to_string(getuid()) + ".lock";
-    {
-        const ScopedEnv unset("XDG_RUNTIME_DIR", std::nullopt);
-        EXPECT_EQ(InstanceGuard::LockPath("MYPROGRAM_CHECKEXIST"), perUser);
-    }
-    {
-        const ScopedEnv missing("XDG_RUNTIME_DIR", runtimeDir.File("missing"));
-        EXPECT_EQ(InstanceGuard::LockPath("MYPROGRAM_CHECKEXIST"), perUser);
-    }
-    {
-        const ScopedEnv relative("XDG_RUNTIME_DIR", "relative/dir");
-        EXPECT_EQ(InstanceGuard::LockPath("MYPROGRAM_CHECKEXIST"), perUser);
+    const std::string perUser = tempDir.Path() + "/MYPROGRAM_CHECKEXIST-" + std::to_string(getuid());
+    for (const std::string &unusable : {std::string(), runtimeDir.File("missing"), std::string("relative/dir")}) {
+        SCOPED_TRACE("XDG_RUNTIME_DIR=" + unusable);
+        const ScopedEnv changed("XDG_RUNTIME_DIR",
+                                unusable.empty() ? std::nullopt : std::optional<std::string>(unusable));
+        EXPECT_EQ(InstanceGuard::LockPath("MYPROGRAM_CHECKEXIST"), perUser + ".lock");
+        EXPECT_EQ(InstanceGuard::SocketPath("MYPROGRAM_CHECKEXIST"), perUser + ".sock");
     }
 }
 
