@@ -2,13 +2,13 @@
 // notifications), driven with a pointer of the test's own and read back from
 // screenshots, the compositor's window tree and the notification daemon.
 
-#include "tests/support/ChildProcess.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ScriptedPop3Server.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMailbox.h"
 #include "tests/wayland/TrayLook.h"
 #include "tests/wayland/WaylandDesktop.h"
+#include "tests/wayland/WaylandProgram.h"
 
 #include "platform/CodePage.h"
 #include "resources/Version.h"
@@ -17,16 +17,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <regex>
 
 namespace {
 
@@ -97,7 +93,7 @@ protected:
         if (!FProgram)
             return;
         // A sanitizer's report ends the program: it must still run here.
-        EXPECT_TRUE(FProgram->Running()) << "the program ended during the test";
+        EXPECT_TRUE(FProgram->Process().Running()) << "the program ended during the test";
         FProgram.reset();
     }
 
@@ -111,42 +107,17 @@ protected:
         FWork.Write("velmo/" + name + "/options.velmo", OptionsFileText(info));
     }
 
-    // Starts a copy of the program on the Wayland platform, as the desktop's
-    // user, in the work folder with notifications asked for, and waits for
-    // its main window.
+    // Starts the program on the desktop in the work folder, with
+    // notifications asked for, and waits for its main window.
     void StartProgram()
     {
         std::filesystem::create_directories(FWork.File("velmo"));
         FWork.Write("velmo/globaloptions.velmo", "[interface]\r\nnotify=1\r\n");
-        // The desktop's user reaches the copy, not the build folder.
-        const std::string program = FProgramFolder.File("velmo");
-        std::filesystem::copy_file(VELMO_PROGRAM, program);
-        chmod(FProgramFolder.Path().c_str(), 0755);
-        Launch launch{FWork.Path(), FDesktop->ClientEnvironment(FProgramHome.Path(), FProgramRuntime.Path()), -1,
-                      false};
-        launch.environment["QT_QPA_PLATFORM"] = "wayland";
-        CopySanitizerSuppressions(launch);
-        for (const TempDir *folder : {&FWork, &FProgramFolder, &FProgramHome, &FProgramRuntime})
-            FDesktop->GiveToUser(folder->Path());
-        FProgram = std::make_unique<ChildProcess>(FDesktop->AsUser({program}), launch);
-        ASSERT_TRUE(PollEvery(kLookStep, [&] { return MainWindowVisible() || !FProgram->Running(); }, kLimit)
-                    && FProgram->Running())
+        FProgram = std::make_unique<WaylandProgram>(*FDesktop, VELMO_PROGRAM, FWork);
+        ASSERT_TRUE(PollEvery(kLookStep, [&] { return MainWindowVisible() || !FProgram->Process().Running(); },
+                              kLimit)
+                    && FProgram->Process().Running())
             << "no visible main window titled " << kMainTitle;
-    }
-
-    // ThreadSanitizer reads its suppressions as the desktop's user, who may
-    // not reach the source tree: the program gets a copy beside itself.
-    void CopySanitizerSuppressions(Launch &launch) const
-    {
-        const char *options = std::getenv("TSAN_OPTIONS");
-        std::smatch file;
-        const std::string text = options ? options : "";
-        const std::regex suppressions("suppressions=([^:]+)");
-        if (!std::regex_search(text, file, suppressions))
-            return;
-        const std::string copy = FProgramFolder.File("tsan.supp");
-        std::filesystem::copy_file(file[1].str(), copy);
-        launch.environment["TSAN_OPTIONS"] = std::regex_replace(text, suppressions, "suppressions=" + copy);
     }
 
     std::vector<ProgramWindow> Windows() const
@@ -198,11 +169,8 @@ protected:
         Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK 3 c3", "+OK 2 c2", "+OK 1 c1", "+OK bye"})};
     ScriptedPop3Server FRead{Replies({"+OK ready", "+OK", "+OK", "+OK 2 200", "+OK 2 r2", "+OK bye"})};
     TempDir FWork;
-    TempDir FProgramFolder;
-    TempDir FProgramHome;
-    TempDir FProgramRuntime;
     std::unique_ptr<WaylandDesktop> FDesktop;
-    std::unique_ptr<ChildProcess> FProgram;  // ended before the desktop
+    std::unique_ptr<WaylandProgram> FProgram;  // ended before the desktop
 };
 
 TEST_F(VelmoWaylandTest, TrayPictureBlinksInTheBarWhileAMailboxHasNewLetters)
