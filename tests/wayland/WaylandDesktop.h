@@ -65,9 +65,11 @@ public:
     // The notifications mako shows (makoctl list), JSON; empty when it cannot say.
     std::string Notifications() const;
 
-    // The session bus's address and the waybar process, for benchmarks.
+    // The session bus's address and the processes of the bar and the
+    // compositor, for benchmarks.
     const std::string &BusAddress() const { return FBusAddress; }
     pid_t BarPid() const { return FBarPid; }
+    pid_t CompositorPid() const { return FCompositor->Pid(); }
 
 private:
     std::map<std::string, std::string> Environment() const;
