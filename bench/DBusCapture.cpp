@@ -124,7 +124,9 @@ std::vector<Message> ReadCapture(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     uint32_t magic = 0;
-    if (bytes.size() < kFileHeader || (std::memcpy(&magic, bytes.data(), 4), magic != kPcapMagic))
+    if (bytes.size() >= kFileHeader)
+        std::memcpy(&magic, bytes.data(), sizeof magic);
+    if (magic != kPcapMagic)
         throw std::runtime_error("not a capture of dbus-monitor: " + path);
     std::vector<Message> messages;
     size_t at = kFileHeader;

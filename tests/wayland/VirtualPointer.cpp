@@ -28,6 +28,8 @@ constexpr uint16_t kPointerFrame = 4;
 constexpr uint16_t kPointerDestroy = 8;
 
 constexpr const char *kSeatInterface = "wl_seat";
+// Both globals are bound at their first version, which has all this uses.
+constexpr uint32_t kBindVersion = 1;
 constexpr const char *kManagerInterface = "zwlr_virtual_pointer_manager_v1";
 
 // The left button, as linux/input-event-codes.h numbers it.
@@ -78,12 +80,12 @@ VirtualPointer::VirtualPointer(const std::string &socketPath, int width, int hei
         FRegistry = FNextId++;
         Send(kDisplay, kDisplayGetRegistry, {FRegistry});
         RoundTrip();
-        if (FSeat.name == 0 || FManager.name == 0)
+        if (FSeatName == 0 || FManagerName == 0)
             throw std::runtime_error("the compositor offers no seat or no virtual pointers");
         const uint32_t seat = FNextId++;
-        SendBind(FSeat.name, kSeatInterface, 1, seat);
+        SendBind(FSeatName, kSeatInterface, kBindVersion, seat);
         const uint32_t manager = FNextId++;
-        SendBind(FManager.name, kManagerInterface, 1, manager);
+        SendBind(FManagerName, kManagerInterface, kBindVersion, manager);
         FPointer = FNextId++;
         Send(manager, kManagerCreatePointer, {seat, FPointer});
         RoundTrip();
@@ -196,11 +198,10 @@ void VirtualPointer::ReadEvent()
         const uint32_t name = WordAt(FIncoming, at);
         at += sizeof(uint32_t);
         const std::string interface = StringAt(FIncoming, at);
-        const Global global{name, WordAt(FIncoming, at)};
-        if (interface == kSeatInterface && FSeat.name == 0)
-            FSeat = global;
+        if (interface == kSeatInterface && FSeatName == 0)
+            FSeatName = name;
         else if (interface == kManagerInterface)
-            FManager = global;
+            FManagerName = name;
     }
     if (object == FPendingCallback && opcode == kCallbackDoneEvent)
         FCallbackDone = true;

@@ -27,11 +27,6 @@ public:
     void Click(int x, int y);
 
 private:
-    struct Global {
-        uint32_t name = 0;
-        uint32_t version = 0;
-    };
-
     void Send(uint32_t object, uint16_t opcode, const std::vector<uint32_t> &words);
     void SendBind(uint32_t name, const std::string &interface, uint32_t version, uint32_t id);
     // Sends wl_display.sync and reads events until its callback is done;
@@ -48,8 +43,9 @@ private:
     uint32_t FRegistry = 0;
     uint32_t FPendingCallback = 0;
     bool FCallbackDone = false;
-    Global FSeat;
-    Global FManager;
+    // The registry's names of the globals bound; 0 until announced.
+    uint32_t FSeatName = 0;
+    uint32_t FManagerName = 0;
     uint32_t FPointer = 0;
     std::vector<uint8_t> FIncoming;
     std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
