@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -31,12 +31,20 @@ WaylandProgram::WaylandProgram(WaylandDesktop &desktop, const std::string &progr
 void WaylandProgram::CopySanitizerSuppressions(Launch &launch) const
 {
     const char *options = std::getenv("TSAN_OPTIONS");
-    const std::string text = options ? options : "";
-    const std::regex suppressions("suppressions=([^:]+)");
-    std::smatch file;
-    if (!std::regex_search(text, file, suppressions))
+    if (!options)
         return;
-    const std::string copy = FFolder.File("tsan.supp");
-    std::filesystem::copy_file(file[1].str(), copy);
-    launch.environment["TSAN_OPTIONS"] = std::regex_replace(text, suppressions, "suppressions=" + copy);
+    // "name=value" settings separated by ':'.
+    const std::string key = "suppressions=";
+    std::string rewritten;
+    std::istringstream settings(options);
+    std::string setting;
+    while (std::getline(settings, setting, ':')) {
+        if (setting.rfind(key, 0) == 0) {
+            const std::string copy = FFolder.File("tsan.supp");
+            std::filesystem::copy_file(setting.substr(key.size()), copy);
+            setting = key + copy;
+        }
+        rewritten += (rewritten.empty() ? "" : ":") + setting;
+    }
+    launch.environment["TSAN_OPTIONS"] = rewritten;
 }
