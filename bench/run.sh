@@ -3,6 +3,8 @@
 # Usage: bench/run.sh [runs-per-size]             the POP3 check benchmark
 #        bench/run.sh resources [options...]      the program's resource benchmarks
 #                                                 (options: bench/resource_bench.py --help)
+#        bench/run.sh tray [PROGRAM]              the tray's cost on the bus, blinking and idle
+#                                                 (VELMO_BENCH_SECONDS shortens the minute)
 # Build folder: $VELMO_BENCH_BUILD, default build-bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,6 +16,11 @@ if [ "${1:-}" = resources ]; then
   shift
   cmake --build "$build" --target velmo bench_first_check bench_bare_window bench_map_watch -j2
   exec python3 "$root/bench/resource_bench.py" "$build" "$@"
+fi
+if [ "${1:-}" = tray ]; then
+  shift
+  cmake --build "$build" --target velmo bench_tray_blink -j2
+  exec "$build/bench/bench_tray_blink" "$@"
 fi
 cmake --build "$build" --target bench_pop3_check -j2
 "$build/bench/bench_pop3_check" "$@"

@@ -24,6 +24,10 @@ packages=(
   # a real desktop for the end-to-end test: display, window queries, window manager, tray,
   # keys and clicks, screenshots
   xvfb xauth x11-utils openbox trayer xdotool imagemagick
+  # a Wayland desktop for the end-to-end test and the tray bench: compositor, bar with a tray,
+  # screenshots, notification daemon, Qt's Wayland platform; a private session bus and busctl,
+  # which makoctl and the test use to ask it
+  sway waybar grim mako-notifier qt6-wayland dbus systemd
 )
 declare -A groups=(
   [fuzz]="clang libclang-rt-14-dev"
