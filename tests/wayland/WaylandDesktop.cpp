@@ -2,7 +2,6 @@
 
 #include "tests/support/EventWait.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -12,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <sstream>
@@ -41,25 +39,6 @@ constexpr const char *kUnprivilegedUser = "nobody";
 constexpr const char *kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char *kNotificationService = "org.freedesktop.Notifications";
 
-// Only the bus: no service directories, so nothing is started on demand
-// (no accessibility bus, no notification daemon of the session's choosing),
-// and only the pieces the test starts take part.
-std::string BusConfig(const std::string &runtime)
-{
-    return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-           "<busconfig>\n"
-           "  <type>session</type>\n"
-           "  <listen>unix:dir=" + runtime + "</listen>\n"
-           "  <auth>EXTERNAL</auth>\n"
-           "  <policy context=\"default\">\n"
-           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-           "    <allow eavesdrop=\"true\"/>\n"
-           "    <allow own=\"*\"/>\n"
-           "  </policy>\n"
-           "</busconfig>\n";
-}
-
 std::string SwayConfig()
 {
     return "xwayland disable\n"
@@ -78,26 +57,6 @@ std::string WaybarConfig()
            "  \"modules-right\": [\"tray\"],\n"
            "  \"tray\": {\"icon-size\": " + std::to_string(kTrayIconSize) + ", \"spacing\": 8}\n"
            "}\n";
-}
-
-// Reads one line from `fd` within `limit`; empty when none came.
-std::string ReadLine(int fd, std::chrono::milliseconds limit)
-{
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (line.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd readable{fd, POLLIN, 0};
-        if (left <= 0ms || poll(&readable, 1, static_cast<int>(left.count())) <= 0)
-            return {};
-        char buffer[256];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            return {};
-        line.append(buffer, static_cast<size_t>(got));
-    }
-    return line.substr(0, line.find('\n'));
 }
 
 // The first socket in `folder` whose name starts with `prefix`; empty when none.
@@ -132,7 +91,6 @@ WaylandDesktop::WaylandDesktop(std::chrono::milliseconds limit)
     std::filesystem::create_directories(FHome.File(".config/waybar"));
     FHome.Write(".config/waybar/config", WaybarConfig());
     FHome.Write("sway.config", SwayConfig());
-    FHome.Write("bus.config", BusConfig(FRuntime.Path()));
     GiveToUser(FHome.Path());
     GiveToUser(FRuntime.Path());
     GiveToUser(FShots.Path());
@@ -224,25 +182,8 @@ std::map<std::string, std::string> WaylandDesktop::ClientEnvironment(const std::
 
 void WaylandDesktop::StartBus(std::chrono::milliseconds limit)
 {
-    // dbus-daemon writes its address into the pipe once it listens.
-    std::array<int, 2> pipe{};
-    if (pipe2(pipe.data(), O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    try {
-        FBus = std::make_unique<ChildProcess>(
-            AsUser({"dbus-daemon", "--config-file=" + FHome.File("bus.config"), "--nofork",
-                    "--print-address=" + std::to_string(pipe[1])}),
-            Launch{FHome.Path(), {}, pipe[1], true});
-    } catch (...) {
-        close(pipe[0]);
-        close(pipe[1]);
-        throw;
-    }
-    close(pipe[1]);
-    FBusAddress = ReadLine(pipe[0], limit);
-    close(pipe[0]);
-    if (FBusAddress.empty())
-        throw std::runtime_error("dbus-daemon did not report its address");
+    FBus = std::make_unique<PrivateBus>(limit, [this](const std::vector<std::string> &argv) { return AsUser(argv); });
+    FBusAddress = FBus->Address();
 }
 
 void WaylandDesktop::StartCompositor(std::chrono::milliseconds limit)

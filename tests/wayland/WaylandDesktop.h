@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/wayland/VirtualPointer.h"
 
@@ -90,7 +91,7 @@ private:
     std::string FWaylandSocket;
     std::string FSwaySocket;
     pid_t FBarPid = 0;
-    std::unique_ptr<ChildProcess> FBus;
+    std::unique_ptr<PrivateBus> FBus;
     std::unique_ptr<ChildProcess> FCompositor;
     std::unique_ptr<ChildProcess> FNotifications;
     std::unique_ptr<VirtualPointer> FPointer;
