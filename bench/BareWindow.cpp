@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardsticks of the program's start-up time: a Qt Widgets program that
 // shows one empty top-level window and does nothing else, or, given "text",
 // one window showing a line of text (which needs the fonts set up before the

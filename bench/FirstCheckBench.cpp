@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time for many mailboxes to finish their first check against a real POP3
 // server: one MailThread per mailbox, made one after the other as the window
 // makes them at start, their hand-overs run by this thread's event loop.

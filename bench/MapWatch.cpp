@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time from a program's start to its first top-level window being mapped on
 // the X server named by $DISPLAY.
 //

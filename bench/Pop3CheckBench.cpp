@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of one mailbox check against a real Dovecot POP3 server on 127.0.0.1,
 // next to Python's standard poplib sending the same commands to the same server.
 //

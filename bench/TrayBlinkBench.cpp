@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tray costs on the session bus and in the tray's host over a
 // minute: the program on a Wayland desktop (sway, waybar's tray) once with a
 // mailbox holding new letters (the picture blinks) and once with every letter

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One mailbox check with Python's standard poplib, as the benchmark's yardstick.
 
 Sends the same commands as the program's first check of a mailbox: USER, PASS,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Resource benchmarks of the built program against a private Dovecot server.
 
     resource_bench.py BUILD [--before PROGRAM] [--boxes 1,50,200] [--window 60]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the benchmarks against a private Dovecot server.
 # Usage: bench/run.sh [runs-per-size]             the POP3 check benchmark
 #        bench/run.sh resources [options...]      the program's resource benchmarks

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # velmo_add_library(<name> <sources>... [PUBLIC <targets>...] [PRIVATE <targets>...])
 # One static library of the program. Every library exports the project root
 # and the generated headers' folder, so an include names its folder

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package "velmo": the program, its launcher, their manual pages,
 # the desktop entry, the icons, the AppStream metadata, the copyright file and
 # the changelog, as the install rules place them. Made with `cpack -G DEB` in a

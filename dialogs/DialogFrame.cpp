@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/DialogFrame.h"
 
 #include "platform/qt/DesktopFont.h"

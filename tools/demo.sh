@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shows Velmo at work against a real POP3 server on this machine.
 #
 #   bash tools/demo.sh               installs what is missing, builds the program,

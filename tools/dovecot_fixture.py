@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs a private Dovecot POP3 server on 127.0.0.1 for tests and benchmarks.
 
     dovecot_fixture.py start DIR            writes DIR/dovecot.conf, starts the server,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets of tests/fuzz (clang, libFuzzer, ASan + UBSan) in
 # build-fuzz and runs each for a bounded time on a scratch copy of its seeds
 # (tests/fuzz/corpus/<target>; nothing is written into the repository). Fails

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages that building, running and testing need.
 # Runs apt-get only for what is missing; needs root (or sudo) on a fresh machine.
 # Usage: install-deps.sh [--list] [GROUP...]

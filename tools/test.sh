@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and runs every test.
 # Usage: tools/test.sh [address|thread]   (a sanitizer build in its own folder)
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the program's icon for the desktop's icon theme: the About dialog's
 // letter box on its post, centred on a transparent square at each size asked
 // for, written as <folder>/<size>x<size>/apps/velmo.png.

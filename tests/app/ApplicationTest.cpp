@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object's error boxes, the message box helper and the text
 // crossing between Windows-1251 and Qt.
 

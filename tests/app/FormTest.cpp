@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's frame, its table and status bar as they stand after
 // construction, and the dialogs created at start-up.
 

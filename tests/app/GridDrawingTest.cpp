@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mailbox table's drawing and its right-click rule.
 
 #include "app/StatusBar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The string grid that stands in the main window's table.
 
 #include "app/StringGrid.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creating, editing and deleting mailboxes through their menu items, with the
 // settings dialog and the confirmation answered as a user would, against the
 // temp settings folder and scripted POP3 peers.

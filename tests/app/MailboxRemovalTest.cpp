@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking a mailbox out of the list: its thread stops at once and hands
 // nothing more to the window, the rows below move up and their threads write
 // to their new rows.

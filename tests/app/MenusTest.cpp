@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three menus: their items, pictures and shortcuts, and the commands they
 // reach with and without mailboxes.
 

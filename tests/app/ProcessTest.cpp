@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program, started as a user would: the single-instance guard and
 // the settings folder, seen from outside.
 

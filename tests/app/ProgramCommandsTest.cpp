@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program settings command, applied at once and written taskbar,
 // iconerror, notify in that order, with the start at login in the autostart
 // folder, and the About command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Check now, check all, mark as read and mark all as read, against scripted
 // POP3 peers and the mailboxes' options files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's start-up: the settings folder, the program settings and
 // the mailbox list loaded from the mailbox folders.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status bar's totals and result texts, and the tray tip, from real
 // checks against scripted POP3 peers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The row hand-over: five cells in a fixed order, the time in the system's
 // long time format without the time zone.
 

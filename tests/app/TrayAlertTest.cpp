@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon's alert, showing and hiding the window, minimising to the
 // tray, a later start asking for the window, the taskbar setting and the tray
 // menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The newest-first provider's host name is fictional. This test program
 // resolves it, in any letter case as DNS would, to 127.0.0.1, where the
 // scripted server listens; every other name goes to the system's resolver.

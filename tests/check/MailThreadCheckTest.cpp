@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/NewestFirst.h"
 #include "platform/CodePage.h"
 #include "tests/check/CheckTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kills a process in the middle of renaming its mailbox, again and again: the
 // mailbox's options file is whole, in one of the two folders (the folder a
 // kill leaves behind is empty), and the next start loads the mailbox from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kills a process in the middle of a burst of settings writes, again and
 // again, and checks what it leaves: every settings file whole, holding all
 // the old values or all the new ones, and nothing that trips up the next start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up clears the temp files that settings writes killed midway left in
 // the settings folder and the mailbox folders, and nothing else.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process the crash tests kill. It runs the main window over the settings
 // folder of its current directory and gives it, without end, by turns the
 // values of the two sets through every command that writes settings: edit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray item's left click (Activate) and its exported menu, run from the
 // tray's side of the bus.
 

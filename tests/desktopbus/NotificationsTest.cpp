@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop notifications of new letters, seen by the test's notification
 // service: when they come, their texts and icon, one per mailbox replaced in
 // place, the default action, the program setting, no service at all, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon as a StatusNotifierItem, seen from the tray's side of the
 // bus: what it registers, its picture, tip and status with their change
 // signals while the alert blinks, its activation and its exported menu.

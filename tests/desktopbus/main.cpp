@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/VelmoApplication.h"
 #include "resources/ProgramTitle.h"
 #include "tests/e2e/Desktop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the four dialogs share as windows: their frame, their place on the
 // desktop and their owner.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks of real maildrops on a private Dovecot POP3 server, run step by step as
 // a mailbox's check thread runs them.
 #include "mail/Pop3.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks over POP3 with implicit TLS against a private Dovecot server that
 // requires TLS, with a certificate of an authority made for this test and
 // trusted only by this process, through SSL_CERT_FILE.

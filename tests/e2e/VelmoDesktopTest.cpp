@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program on a real X desktop (Xvfb, openbox, trayer), driven as a
 // user drives it: keys and clicks through XTEST, what it shows read back from
 // screenshots, its files from the disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IniFile reading and rewriting any file. The input names one write and the
 // file: its first byte is a separator of the input's own choosing, then come
 // section, key and value, each ended by that separator, then the file's bytes;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mailbox-name check fed any name, once as the on-disk name itself and
 // once as a Windows-1251 mailbox name turned into its on-disk form. Properties:
 // a name is refused exactly when it is one of the documented refusals (empty,

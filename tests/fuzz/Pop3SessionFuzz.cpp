@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The POP3 session fed any server bytes over a real loopback connection: one
 // or two checks (RunPop3Check) of one TPOP3, then mark as read and the
 // mailbox's options file written as the program writes it.

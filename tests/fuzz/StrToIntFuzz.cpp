@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StrToInt fed any text. Properties: it never crashes; StrToInt and
 // TryStrToInt agree, and a refusal throws "'<text>' is not a valid integer
 // value"; an accepted text has the value of a separate reading of the grammar

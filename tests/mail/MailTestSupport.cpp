@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/mail/MailTestSupport.h"
 
 #include "mail/Pop3Check.h"

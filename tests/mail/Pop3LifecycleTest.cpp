@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session over many checks and from other threads: descriptors, the
 // thread's last error, Abort().
 #include "mail/Clientsocket.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole checks against the scripted server, one table row per server
 // behaviour: the replies, then the code, the counts and the exact bytes the
 // session sent.

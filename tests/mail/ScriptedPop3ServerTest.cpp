@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scripted server is itself a test fixture others rely on: these tests pin
 // down what it does with a raw client socket.
 #include "tests/support/ScriptedPop3Server.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A TLS port against peers that do not complete a handshake: what the check
 // reports, that it says nothing of POP3 to them, that a stop cuts the handshake
 // short, and that no descriptor stays open. Checks against a server that does

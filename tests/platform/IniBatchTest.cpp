@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several writes to one settings file in one replacement, and the clearing of
 // temp files that killed writes left behind.
 

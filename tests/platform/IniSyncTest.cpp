@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a write makes the new file durable: the temp file is synced with every
 // byte in it before it is renamed over the file, so that a crash after the
 // rename finds the new bytes on disk rather than an empty or partial file; the

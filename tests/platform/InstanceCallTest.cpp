@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A later start's call to the running copy: the caller and the listener on
 // real local sockets in a temp runtime folder, the listener served by this
 // test's event loop.

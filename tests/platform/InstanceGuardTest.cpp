@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/InstanceGuard.h"
 
 #include "tests/platform/ScopedEnv.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The soak test's server on its own, with a POP3 session of the program as
 // its client: correct checks with the faults off, every kind of fault with
 // them on, and no connection left open either way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run of the main window against a POP3 server that misbehaves at
 // random: 200 mailboxes checked every minute, with the wait steps shortened so
 // that a minute passes in a fraction of a second, while mailboxes are created,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/StepGate.h"
 
 // Timed steps of the gate's length; a sleep that ends while the gate is held

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/tray/TrayIcon.h"
 #include "resources/TrayPictures.h"
 #include "resources/Version.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program on a Wayland desktop (sway with waybar's tray, mako for
 // notifications), driven with a pointer of the test's own and read back from
 // screenshots, the compositor's window tree and the notification daemon.
