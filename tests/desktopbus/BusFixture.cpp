@@ -12,9 +12,6 @@
 
 namespace {
 
-const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-
 QDBusMessage Await(const QDBusPendingCall &call)
 {
     EXPECT_TRUE(WaitUntil([&] { return call.isFinished(); })) << "no answer on the bus";
@@ -35,40 +32,15 @@ void DesktopBusTest::SetUp()
     FBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                          QStringLiteral("stand-ins-%1").arg(++connections));
     ASSERT_TRUE(FBus.isConnected());
-    FServicesThread.start();
-    FWatcher.moveToThread(&FServicesThread);
-    FNotifications.moveToThread(&FServicesThread);
-    // Exported from their own thread, where QtDBus makes their helpers.
-    bool exported = false;
-    QMetaObject::invokeMethod(
-        &FWatcher,
-        [&] {
-            exported = ExportService(FBus, kWatcherName, kWatcherPath, &FWatcher)
-                && ExportService(FBus, kNotificationsName, kNotificationsPath, &FNotifications);
-        },
-        Qt::BlockingQueuedConnection);
-    ASSERT_TRUE(exported);
+    FServices = std::make_unique<StandInThread>(FBus, FWatcher, FNotifications);
+    ASSERT_TRUE(FServices->Start());
 }
 
 void DesktopBusTest::TearDown()
 {
-    // The services leave the bus from their thread and come back to this
-    // one, which destroys them.
-    QThread *here = QThread::currentThread();
-    QMetaObject::invokeMethod(
-        &FWatcher,
-        [&] {
-            FBus.unregisterService(kWatcherName);
-            FBus.unregisterService(kNotificationsName);
-            FBus.unregisterObject(kWatcherPath);
-            FBus.unregisterObject(kNotificationsPath);
-            FWatcher.moveToThread(here);
-            FNotifications.moveToThread(here);
-        },
-        Qt::BlockingQueuedConnection);
+    if (FServices)
+        FServices->Stop();
     QDBusConnection::disconnectFromBus(FBus.name());
-    FServicesThread.quit();
-    FServicesThread.wait();
     WindowTest::TearDown();
 }
 

@@ -11,9 +11,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 // Counts one signal of a service as the test's connection sees it.
@@ -58,13 +58,11 @@ protected:
     QDBusConnection FBus{QString()};
     TrayWatcher FWatcher;
     NotificationService FNotifications;
-    QThread FServicesThread;
+    std::unique_ptr<StandInThread> FServices;
 };
 
 inline const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 inline const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
-inline const QString kNotificationsName = QStringLiteral("org.freedesktop.Notifications");
-inline const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
 // The pictures of an IconPixmap property (a(iiay): width, height, ARGB32
 // pixels in network byte order), as images.

@@ -2,6 +2,15 @@
 #include "tests/desktopbus/StandInServices.h"
 
 #include <QDBusArgument>
+#include <QSocketNotifier>
+
+#include <gtest/gtest.h>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <utility>
 
 QStringList TrayWatcher::RegisteredStatusNotifierItems() const
 {
@@ -45,9 +54,38 @@ std::vector<NotifyCall> NotificationService::Calls() const
     return FCalls;
 }
 
+NotificationService::NotificationService() : FWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+NotificationService::~NotificationService()
+{
+    close(FWake);
+}
+
 void NotificationService::InvokeAction(uint id, const QString &action)
 {
-    QMetaObject::invokeMethod(this, [this, id, action] { emit ActionInvoked(id, action); });
+    {
+        const std::lock_guard lock(FLock);
+        FActions.push_back({id, action});
+    }
+    const uint64_t one = 1;
+    if (write(FWake, &one, sizeof one) != sizeof one)
+        ADD_FAILURE() << "cannot wake the notification service";
+}
+
+void NotificationService::DeliverActions()
+{
+    uint64_t count = 0;
+    if (read(FWake, &count, sizeof count) != sizeof count)
+        return;
+    std::vector<Action> actions;
+    {
+        const std::lock_guard lock(FLock);
+        actions.swap(FActions);
+    }
+    for (const Action &action : actions)
+        emit ActionInvoked(action.id, action.action);
 }
 
 void NotificationService::CloseNotification(uint id)
@@ -68,10 +106,58 @@ QString NotificationService::GetServerInformation(QString &vendor, QString &vers
     return QStringLiteral("stand-in");
 }
 
+namespace {
+
+// Exports `object` at `path` and takes the bus name; false when either fails.
 bool ExportService(QDBusConnection &connection, const QString &name, const QString &path, QObject *object)
 {
     return connection.registerObject(path, object,
                                      QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
                                          | QDBusConnection::ExportAllProperties)
         && connection.registerService(name);
+}
+
+}  // namespace
+
+StandInThread::StandInThread(QDBusConnection bus, TrayWatcher &watcher, NotificationService &notifications)
+    : FBus(std::move(bus)), FWatcher(watcher), FNotifications(notifications), FOwner(QThread::currentThread())
+{
+}
+
+bool StandInThread::Start()
+{
+    FWatcher.moveToThread(this);
+    FNotifications.moveToThread(this);
+    start();
+    std::unique_lock lock(FLock);
+    FStarted.wait(lock, [this] { return FExported.has_value(); });
+    return *FExported;
+}
+
+void StandInThread::Stop()
+{
+    quit();
+    wait();
+}
+
+void StandInThread::run()
+{
+    // QtDBus makes the objects' helpers in their own thread, this one.
+    const bool exported = ExportService(FBus, kWatcherName, kWatcherPath, &FWatcher)
+        && ExportService(FBus, kNotificationsName, kNotificationsPath, &FNotifications);
+    QSocketNotifier actions(FNotifications.ActionsWaiting(), QSocketNotifier::Read);
+    QObject::connect(&actions, &QSocketNotifier::activated, &FNotifications,
+                     [this] { FNotifications.DeliverActions(); });
+    {
+        const std::lock_guard lock(FLock);
+        FExported = exported;
+    }
+    FStarted.notify_all();
+    exec();
+    FBus.unregisterService(kWatcherName);
+    FBus.unregisterService(kNotificationsName);
+    FBus.unregisterObject(kWatcherPath);
+    FBus.unregisterObject(kNotificationsPath);
+    FWatcher.moveToThread(FOwner);
+    FNotifications.moveToThread(FOwner);
 }

@@ -3,11 +3,14 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QThread>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // Stand-ins of the desktop's services, each on the test's own connection to
@@ -15,6 +18,11 @@
 // their D-Bus interface, and recording what the program asked of them. They
 // answer on a thread of their own (the program, on the test's thread, makes
 // some blocking calls), so what they record is read under their lock.
+
+inline const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+inline const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+inline const QString kNotificationsName = QStringLiteral("org.freedesktop.Notifications");
+inline const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
 // The tray's watcher (org.kde.StatusNotifierWatcher at /StatusNotifierWatcher):
 // the items that registered, in order.
@@ -62,9 +70,15 @@ class NotificationService : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
+    NotificationService();
+    ~NotificationService() override;
     std::vector<NotifyCall> Calls() const;
-    // Emits ActionInvoked on the service's own thread.
+    // Has the service's own thread emit ActionInvoked (see DeliverActions).
     void InvokeAction(uint id, const QString &action);
+    // The descriptor that turns readable when actions wait; the service's
+    // thread then emits them with DeliverActions.
+    int ActionsWaiting() const { return FWake; }
+    void DeliverActions();
 
 public slots:
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
@@ -79,10 +93,40 @@ signals:
     void NotificationClosed(uint id, uint reason);
 
 private:
+    struct Action {
+        uint id;
+        QString action;
+    };
     mutable std::mutex FLock;
     std::vector<NotifyCall> FCalls;
+    std::vector<Action> FActions;
     uint FLastId = 0;
+    int FWake = -1;  // an eventfd
 };
 
-// Exports `object` at `path` and takes the bus name; false when either fails.
-bool ExportService(QDBusConnection &connection, const QString &name, const QString &path, QObject *object);
+// The thread the stand-ins answer on. It takes their names on the bus when it
+// starts and gives them up, handing the objects back to the thread that
+// started it, when it ends. Everything the test and this thread share goes
+// through the stand-ins' locks (ThreadSanitizer cannot see Qt's own).
+class StandInThread : public QThread {
+public:
+    StandInThread(QDBusConnection bus, TrayWatcher &watcher, NotificationService &notifications);
+
+    // Starts the thread; false when a name or an object could not be taken.
+    bool Start();
+    // Ends the thread and waits for it.
+    void Stop();
+
+protected:
+    void run() override;
+
+private:
+    QDBusConnection FBus;
+    TrayWatcher &FWatcher;
+    NotificationService &FNotifications;
+    QThread *const FOwner;
+    std::mutex FLock;
+    std::condition_variable FStarted;
+    std::optional<bool> FExported;
+};
+
