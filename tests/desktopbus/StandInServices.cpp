@@ -130,13 +130,19 @@ bool StandInThread::Start()
     FNotifications.moveToThread(this);
     start();
     std::unique_lock lock(FLock);
-    FStarted.wait(lock, [this] { return FExported.has_value(); });
+    FChanged.wait(lock, [this] { return FExported.has_value(); });
     return *FExported;
 }
 
 void StandInThread::Stop()
 {
     quit();
+    // Qt's own wait is one ThreadSanitizer cannot see: the end of run() is
+    // told under the lock as well.
+    {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [this] { return FEnded; });
+    }
     wait();
 }
 
@@ -152,7 +158,7 @@ void StandInThread::run()
         const std::lock_guard lock(FLock);
         FExported = exported;
     }
-    FStarted.notify_all();
+    FChanged.notify_all();
     exec();
     FBus.unregisterService(kWatcherName);
     FBus.unregisterService(kNotificationsName);
@@ -160,4 +166,9 @@ void StandInThread::run()
     FBus.unregisterObject(kNotificationsPath);
     FWatcher.moveToThread(FOwner);
     FNotifications.moveToThread(FOwner);
+    {
+        const std::lock_guard lock(FLock);
+        FEnded = true;
+    }
+    FChanged.notify_all();
 }

@@ -126,7 +126,8 @@ private:
     NotificationService &FNotifications;
     QThread *const FOwner;
     std::mutex FLock;
-    std::condition_variable FStarted;
+    std::condition_variable FChanged;  // started or ended
     std::optional<bool> FExported;
+    bool FEnded = false;  // run() has done all it does
 };
 
