@@ -155,10 +155,11 @@ void StandInThread::run()
     QObject::connect(&actions, &QSocketNotifier::activated, &FNotifications,
                      [this] { FNotifications.DeliverActions(); });
     {
+        // Told under the lock, so the waiter cannot be gone before the call.
         const std::lock_guard lock(FLock);
         FExported = exported;
+        FChanged.notify_all();
     }
-    FChanged.notify_all();
     exec();
     FBus.unregisterService(kWatcherName);
     FBus.unregisterService(kNotificationsName);
@@ -169,6 +170,6 @@ void StandInThread::run()
     {
         const std::lock_guard lock(FLock);
         FEnded = true;
+        FChanged.notify_all();
     }
-    FChanged.notify_all();
 }
