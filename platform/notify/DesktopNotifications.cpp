@@ -91,6 +91,7 @@ void DesktopNotifications::Show(uint64_t key, const QString &summary, const QStr
     Shown &shown = FShown[key];
     if (shown.callUnderWay) {
         shown.waiting = Texts{summary, body};
+        shown.textsWaiting = true;
         return;
     }
     Send(key, Texts{summary, body});
@@ -137,10 +138,9 @@ void DesktopNotifications::Answered(uint64_t key, QDBusPendingCallWatcher *call)
     const QDBusPendingReply<uint> reply = *call;
     // Without an answer the next notification of the key stands on its own.
     shown.id = reply.isValid() ? reply.value() : 0;
-    if (shown.waiting) {
-        const Texts texts = *shown.waiting;
-        shown.waiting.reset();
-        Send(key, texts);
+    if (shown.textsWaiting) {
+        shown.textsWaiting = false;
+        Send(key, Texts(shown.waiting));
     }
 }
 

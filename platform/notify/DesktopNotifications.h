@@ -56,7 +56,8 @@ private:
     struct Shown {
         uint id = 0;
         bool callUnderWay = false;
-        std::optional<Texts> waiting;
+        bool textsWaiting = false;
+        Texts waiting;
     };
 
     bool ConnectToService();
