@@ -39,8 +39,17 @@ uint NotificationService::Notify(const QString &appName, uint replacesId, const 
     const QVariant image = hints.value(QStringLiteral("image-data"));
     if (image.canConvert<QDBusArgument>()) {
         const QDBusArgument argument = image.value<QDBusArgument>();
+        int rowStride = 0;
+        bool hasAlpha = false;
+        int bitsPerSample = 0;
+        int channels = 0;
+        QByteArray pixels;
         argument.beginStructure();
-        argument >> call.imageWidth >> call.imageHeight;
+        argument >> call.imageWidth >> call.imageHeight >> rowStride >> hasAlpha >> bitsPerSample >> channels
+            >> pixels;
+        argument.endStructure();
+        if (pixels.size() != static_cast<qsizetype>(rowStride) * call.imageHeight || channels != 4)
+            ADD_FAILURE() << "image-data of " << pixels.size() << " bytes, " << channels << " channels";
     }
     const std::lock_guard lock(FLock);
     call.id = replacesId != 0 && replacesId <= FLastId ? replacesId : ++FLastId;
