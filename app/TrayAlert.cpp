@@ -51,15 +51,19 @@ void TForm1::BuildTray()
 // New mail wins over errors; errors blink only when the user asked for it.
 void TForm1::DecideAlert(int32_t newCount, int32_t errors)
 {
-    // Without a tray the window's taskbar button carries the alert.
-    FTaskbar->SetDemandsAttention(newCount > 0 && !FOptions.trayAvailable());
     if (newCount > 0) {
+        // Without a tray the window's taskbar button carries the alert. The
+        // tray is asked for once, as the alert starts: asking costs the
+        // desktop round trips, and totals are recounted at every check.
+        if (!newMailAlert)
+            FTaskbar->SetDemandsAttention(!FOptions.trayAvailable());
         if (!Timer1->isActive())
             Timer1->start();
         newMailAlert = true;
         return;
     }
     newMailAlert = false;
+    FTaskbar->SetDemandsAttention(false);
     if (errors > 0 && blinkOnError) {
         if (!Timer1->isActive())
             Timer1->start();
@@ -85,12 +89,14 @@ void TForm1::Timer1Timer()
                                                                           : traypictures::kBlank);
 }
 
-
 void TForm1::NoteNewLetters(threadList &entry, int32_t newCount, const std::string &namemail)
 {
     const bool rose = newCount > entry.newLetters;
     entry.newLetters = newCount;
-    if (!rose || !(notifyNewMail || !FOptions.trayAvailable()))
+    if (!rose)
+        return;
+    const bool wanted = notifyNewMail || !FOptions.trayAvailable();
+    if (!wanted)
         return;
     FNotifications->Show(entry.threadId, QStringLiteral("Новые письма"),
                          FromCp1251(namemail) + QStringLiteral(": ") + QString::number(newCount));

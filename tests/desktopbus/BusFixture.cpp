@@ -86,8 +86,12 @@ void DesktopBusTest::SetNotificationServiceOnBus(bool on)
 
 std::vector<QImage> BusPictures(const QVariant &property)
 {
+    return ReadPictures(property.value<QDBusArgument>());
+}
+
+std::vector<QImage> ReadPictures(const QDBusArgument &argument)
+{
     std::vector<QImage> pictures;
-    const QDBusArgument argument = property.value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
         int width = 0;

@@ -5,6 +5,7 @@
 #include "tests/desktopbus/StandInServices.h"
 
 #include <QByteArray>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QImage>
@@ -67,6 +68,8 @@ inline const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem
 // The pictures of an IconPixmap property (a(iiay): width, height, ARGB32
 // pixels in network byte order), as images.
 std::vector<QImage> BusPictures(const QVariant &property);
+// The same, read from where `argument` stands (a ToolTip's pictures).
+std::vector<QImage> ReadPictures(const QDBusArgument &argument);
 // The same picture in ARGB32, for comparing pixels.
 QImage Argb(const QImage &image);
 // True when no pixel of the image shows anything.

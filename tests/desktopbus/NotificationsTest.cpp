@@ -36,13 +36,6 @@ ScriptedPop3Server::Script Maildrop(int count)
 
 class NotifyingWindow : public NotificationsTest {
 protected:
-    // A mailbox under its Russian name, whose folder is that name in UTF-8.
-    void MakeRussianMailbox(const std::string &utf8Name, uint16_t port)
-    {
-        mailInfo info = TestMailbox(port);
-        info.namemail = codepage::Cp1251(utf8Name);
-        MakeMailbox(utf8Name, OptionsFileText(info));
-    }
     void SetNotify(bool on)
     {
         MakeFolder("velmo");
@@ -75,7 +68,7 @@ protected:
 TEST_F(NotifyingWindow, ARiseInNewLettersNotifiesAndTheNextRiseReplacesIt)
 {
     SetNotify(true);
-    MakeRussianMailbox("Работа", FServer.Port());
+    WriteMailboxFolder(FDir, "Работа", FServer.Port());
     const std::string name = codepage::Cp1251("Работа");
     auto form = OpenWindow();
     ASSERT_TRUE(WaitForCalls(1));

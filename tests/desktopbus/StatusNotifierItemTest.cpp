@@ -37,16 +37,7 @@ QString TipTitle(const QVariant &property)
     QString title;
     tip.beginStructure();
     tip >> iconName;
-    tip.beginArray();
-    while (!tip.atEnd()) {
-        int width = 0;
-        int height = 0;
-        QByteArray pixels;
-        tip.beginStructure();
-        tip >> width >> height >> pixels;
-        tip.endStructure();
-    }
-    tip.endArray();
+    ReadPictures(tip);
     tip >> title;
     tip.endStructure();
     return title;

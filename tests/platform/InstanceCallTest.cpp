@@ -88,6 +88,15 @@ class InstanceCallTest : public ::testing::Test {
 protected:
     std::string SocketPath() const { return InstanceGuard::SocketPath(kName); }
 
+    // The running copy's side: the guard taken and the listener on its
+    // socket, counting the requests it shows.
+    static void Serve(InstanceGuard &guard, InstanceListener &listener, int &requests)
+    {
+        ASSERT_TRUE(guard.Acquire());
+        QObject::connect(&listener, &InstanceListener::ShowRequested, [&requests] { ++requests; });
+        ASSERT_TRUE(listener.Listen(guard));
+    }
+
     // Asks on another thread, as a later start does, while this thread's
     // event loop serves the listener; the caller's answer.
     static bool AskWhileServing(const std::string &path)
@@ -118,11 +127,9 @@ protected:
 TEST_F(InstanceCallTest, ARequestIsShownAndAnsweredOnAnOwnerOnlySocketBesideTheLock)
 {
     InstanceGuard guard(kName);
-    ASSERT_TRUE(guard.Acquire());
     InstanceListener listener;
     int requests = 0;
-    QObject::connect(&listener, &InstanceListener::ShowRequested, [&] { ++requests; });
-    ASSERT_TRUE(listener.Listen(guard));
+    ASSERT_NO_FATAL_FAILURE(Serve(guard, listener, requests));
 
     struct stat st {};
     ASSERT_EQ(lstat(SocketPath().c_str(), &st), 0);
@@ -140,11 +147,9 @@ TEST_F(InstanceCallTest, ARequestIsShownAndAnsweredOnAnOwnerOnlySocketBesideTheL
 TEST_F(InstanceCallTest, AnythingButTheRequestIsDroppedWithoutEffect)
 {
     InstanceGuard guard(kName);
-    ASSERT_TRUE(guard.Acquire());
     InstanceListener listener;
     int requests = 0;
-    QObject::connect(&listener, &InstanceListener::ShowRequested, [&] { ++requests; });
-    ASSERT_TRUE(listener.Listen(guard));
+    ASSERT_NO_FATAL_FAILURE(Serve(guard, listener, requests));
 
     const std::string requestText(instancecall::kShowRequest);
     for (const std::string &message : {std::string(), std::string("garbage"), requestText.substr(1),
@@ -167,11 +172,9 @@ TEST_F(InstanceCallTest, AnythingButTheRequestIsDroppedWithoutEffect)
 TEST_F(InstanceCallTest, ASilentClientHoldsUpNobodyAndIsDroppedAtItsLimit)
 {
     InstanceGuard guard(kName);
-    ASSERT_TRUE(guard.Acquire());
     InstanceListener listener(10ms);
     int requests = 0;
-    QObject::connect(&listener, &InstanceListener::ShowRequested, [&] { ++requests; });
-    ASSERT_TRUE(listener.Listen(guard));
+    ASSERT_NO_FATAL_FAILURE(Serve(guard, listener, requests));
 
     RawClient silent(SocketPath());
     ASSERT_TRUE(silent.Connected());
@@ -186,11 +189,9 @@ TEST_F(InstanceCallTest, ASocketFileLeftByAnEndedCopyIsReplaced)
 {
     ASSERT_NO_FATAL_FAILURE(LeaveStaleSocket(SocketPath()));
     InstanceGuard guard(kName);
-    ASSERT_TRUE(guard.Acquire());
     InstanceListener listener;
     int requests = 0;
-    QObject::connect(&listener, &InstanceListener::ShowRequested, [&] { ++requests; });
-    ASSERT_TRUE(listener.Listen(guard));
+    ASSERT_NO_FATAL_FAILURE(Serve(guard, listener, requests));
 
     EXPECT_TRUE(AskWhileServing(SocketPath()));
     EXPECT_EQ(requests, 1);
@@ -202,11 +203,9 @@ TEST_F(InstanceCallTest, ASocketFileLeftByAnEndedCopyIsReplaced)
 TEST_F(InstanceCallTest, OnlyTheHolderOfTheGuardListensAndOnlyOnASocketFile)
 {
     InstanceGuard first(kName);
-    ASSERT_TRUE(first.Acquire());
     InstanceListener firstListener;
     int requests = 0;
-    QObject::connect(&firstListener, &InstanceListener::ShowRequested, [&] { ++requests; });
-    ASSERT_TRUE(firstListener.Listen(first));
+    ASSERT_NO_FATAL_FAILURE(Serve(first, firstListener, requests));
 
     InstanceGuard second(kName);
     ASSERT_FALSE(second.Acquire());

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/TestMailbox.h"
 
+#include "platform/CodePage.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+
 namespace {
 
 constexpr int32_t kMinuteMs = 60000;
@@ -28,4 +33,13 @@ std::string OptionsFileText(const mailInfo &info)
         + "\r\nuser=" + info.user + "\r\npassword=" + info.password
         + "\r\ntime=" + std::to_string(minutes) + "\r\nletter=" + info.letter
         + "\r\nnamemail=" + info.namemail + "\r\n";
+}
+
+void WriteMailboxFolder(const TempDir &workFolder, const std::string &name, int32_t port, const std::string &letter)
+{
+    mailInfo info = TestMailbox(port);
+    info.namemail = codepage::Cp1251(name);
+    info.letter = letter;
+    std::filesystem::create_directories(workFolder.File("velmo/" + name));
+    workFolder.Write("velmo/" + name + "/options.velmo", OptionsFileText(info));
 }

@@ -16,3 +16,11 @@ mailInfo TestMailbox(int32_t port);
 // "user", host, port, user, password, time (the interval in whole minutes),
 // letter, namemail.
 std::string OptionsFileText(const mailInfo &info);
+
+class TempDir;
+
+// Writes velmo/<name>/options.velmo below `workFolder`: the test mailbox at
+// `port` with that letter, its name (UTF-8, the folder's name) stored in
+// Windows-1251 as the program stores it.
+void WriteMailboxFolder(const TempDir &workFolder, const std::string &name, int32_t port,
+                        const std::string &letter = "0");

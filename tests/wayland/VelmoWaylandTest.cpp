@@ -101,11 +101,7 @@ protected:
     // A mailbox folder with its options file, on one of the test's servers.
     void AddMailbox(const std::string &name, const ScriptedPop3Server &server, const std::string &letter)
     {
-        mailInfo info = TestMailbox(server.Port());
-        info.namemail = codepage::Cp1251(name);
-        info.letter = letter;
-        std::filesystem::create_directories(FWork.File("velmo/" + name));
-        FWork.Write("velmo/" + name + "/options.velmo", OptionsFileText(info));
+        WriteMailboxFolder(FWork, name, server.Port(), letter);
     }
 
     // Starts the program on the desktop in the work folder, with
