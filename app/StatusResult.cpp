@@ -23,6 +23,13 @@ std::string TForm1::ResultText(int32_t code)
     case pop3code::kCertificateRejected: text = "Сертификат сервера не прошел проверку"; break;
     case pop3code::kTlsFailed: text = "Ошибка защищенного соединения"; break;
     case wsa::kTimedOut: text = "Таймаут соединения"; break;
+    case wsa::kHostNotFound:
+    case wsa::kNoData: text = "Сервер не найден"; break;
+    case wsa::kConnectionRefused: text = "Сервер отклонил соединение"; break;
+    case wsa::kNetworkDown:
+    case wsa::kNetworkUnreachable:
+    case wsa::kHostUnreachable: text = "Сеть или сервер недоступны"; break;
+    case wsa::kConnectionReset: text = "Соединение сброшено сервером"; break;
     default: text = code > 0 ? "Напишите разработчику о данной ошибке" : "Проверен успешно"; break;
     }
     return codepage::Cp1251(text);

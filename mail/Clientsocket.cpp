@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/Clientsocket.h"
 
+#include "mail/HostAddresses.h"
 #include "mail/NothingReceived.h"
 #include "mail/ResultCodes.h"
 #include "mail/WsaError.h"
 
 #include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -24,49 +23,32 @@ TClientSocks::~TClientSocks()
 
 bool TClientSocks::Connect(int32_t port, const char *host, int32_t timeoutMs)
 {
-    // Non-blocking until the connection stands: see WaitConnected.
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const int socketError = errno;
-    if (!AdoptSocket(fd))
+    // After a stop, no attempt at all.
+    if (!CloseForNewConnection())
         return Fail(wsa::kInterrupted);
-    if (fd < 0)
-        return FailFromErrno(socketError);
 
-    const auto timeout = static_cast<uint32_t>(timeoutMs);
-    const timeval receiveTimeout{static_cast<time_t>(timeout / 1000),
-                                 static_cast<suseconds_t>(timeout % 1000 * 1000)};
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout) != 0)
-        return FailFromErrno(errno);
-
-    FAddress = sockaddr_in{};
-    FAddress.sin_family = AF_INET;
-    FAddress.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
-
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const int resolved = ::getaddrinfo(host ? host : "", nullptr, &hints, &found);
-    if (resolved != 0) {
+    const HostAddresses resolved = ResolveHost(host, port);
+    if (resolved.addresses.empty()) {
         // The thread's last error takes the resolver's number, as with
         // gethostbyname(); the check itself reports 102.
-        wsa::SetLastError(wsa::FromResolver(resolved, errno));
+        wsa::SetLastError(resolved.resolverError);
         FError = pop3code::kHostNotResolved;
         return false;
     }
-    FAddress.sin_addr = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr;
-    ::freeaddrinfo(found);
 
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&FAddress), sizeof FAddress) != 0
-        && errno != EINPROGRESS)
-        return FailFromErrno(errno);
-    if (!WaitConnected(fd))
+    const RaceOutcome race = RaceConnect(resolved.addresses, FFallbackDelay, *this);
+    if (race.stopped)
+        return Fail(wsa::kInterrupted);
+    if (race.fd < 0)
+        return FailFromErrno(race.error);
+    if (!KeepConnected(race.fd, timeoutMs))
         return false;
     if (!IsTlsPort(port))
         return true;
     // A stop from now on shuts the connected socket down, which ends the
-    // handshake's read at once.
-    return FTls.Start(fd, host) || FailTls();
+    // handshake's read at once. The certificate must name the host as typed,
+    // an IPv6 address without its brackets.
+    return FTls.Start(FSocket, resolved.name.c_str()) || FailTls();
 }
 
 bool TClientSocks::IsTlsPort(int32_t port) const
@@ -95,29 +77,20 @@ bool TClientSocks::FailTls()
     return false;
 }
 
-// The attempt has begun (or is over), so from now on Abort()'s shutdown() cuts
-// it; before, a shutdown() of the unconnected socket did nothing. One look at
-// the flag, under the lock Abort() takes, closes that window. Then waits for
-// the outcome as long as the system's connect time-out and makes the socket
-// blocking again.
-bool TClientSocks::WaitConnected(int fd)
+// Makes the winning attempt's socket the current one, blocking again and with
+// the receive time-out.
+bool TClientSocks::KeepConnected(int fd, int32_t timeoutMs)
 {
-    if (Aborted())
-        return Fail(wsa::kInterrupted);
-    pollfd entry{fd, POLLOUT, 0};
-    int ready;
-    while ((ready = ::poll(&entry, 1, -1)) < 0 && errno == EINTR) {
+    {
+        std::lock_guard lock(FSocketLock);
+        std::erase(FAttempts, fd);
+        FSocket = fd;
     }
-    if (ready < 0)
+    const auto timeout = static_cast<uint32_t>(timeoutMs);
+    const timeval receiveTimeout{static_cast<time_t>(timeout / 1000),
+                                 static_cast<suseconds_t>(timeout % 1000 * 1000)};
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout) != 0)
         return FailFromErrno(errno);
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-        return FailFromErrno(errno);
-    if (error != 0)
-        return FailFromErrno(error);
-    if (Aborted())
-        return Fail(wsa::kInterrupted);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return FailFromErrno(errno);
@@ -174,27 +147,47 @@ void TClientSocks::Abort()
     FAborted = true;
     if (FSocket >= 0)
         ::shutdown(FSocket, SHUT_RDWR);
+    for (const int attempt : FAttempts)
+        ::shutdown(attempt, SHUT_RDWR);
 }
 
-// Makes fd (possibly -1) the current socket and closes the previous one, unless
-// Abort() came first: then fd is closed too and the answer is false.
-bool TClientSocks::AdoptSocket(int fd)
+// A new attempt's socket (possibly -1) joins the pending ones, unless Abort()
+// came first: then it is closed and the answer is false.
+bool TClientSocks::Adopt(int fd)
 {
     std::lock_guard lock(FSocketLock);
-    CloseSocket();
     if (FAborted) {
         if (fd >= 0)
             ::close(fd);
         return false;
     }
-    FSocket = fd;
+    if (fd >= 0)
+        FAttempts.push_back(fd);
     return true;
+}
+
+void TClientSocks::Drop(int fd)
+{
+    std::lock_guard lock(FSocketLock);
+    std::erase(FAttempts, fd);
+    ::close(fd);
+}
+
+// Closes the previous check's socket; false when Abort() came first.
+bool TClientSocks::CloseForNewConnection()
+{
+    std::lock_guard lock(FSocketLock);
+    CloseSocket();
+    return !FAborted;
 }
 
 // Under FSocketLock.
 void TClientSocks::CloseSocket()
 {
     FTls.End();
+    for (const int attempt : FAttempts)
+        ::close(attempt);
+    FAttempts.clear();
     if (FSocket >= 0)
         ::close(FSocket);
     FSocket = -1;

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "mail/ConnectRace.h"
 #include "mail/TlsClient.h"
 
-#include <netinet/in.h>
-
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
-// A small blocking TCP client (IPv4) with a receive time-out. One object serves
-// every check of one mailbox: each Connect makes a new socket and closes the one
-// of the previous check; Close and the destructor close it too. Failures are
-// kept as Windows Sockets error numbers (or pop3code::kHostNotResolved for a
-// host that does not resolve) and read with ErrorCode(); a success leaves the
-// number of the last failure.
+// A small blocking TCP client (IPv4 and IPv6) with a receive time-out. One
+// object serves every check of one mailbox: each Connect makes a new socket and
+// closes the one of the previous check; Close and the destructor close it too.
+// Failures are kept as Windows Sockets error numbers (or
+// pop3code::kHostNotResolved for a host that does not resolve) and read with
+// ErrorCode(); a success leaves the number of the last failure.
 //
 // On a TLS port (995, POP3 over implicit TLS, unless told otherwise) Connect
 // also shakes hands and checks the server's certificate, and the sends and
@@ -22,7 +22,7 @@
 // receives and the same time-out. A certificate that does not verify fails with
 // pop3code::kCertificateRejected, any other TLS failure with pop3code::kTlsFailed;
 // a time-out or a stop during the handshake fails as on a plain port.
-class TClientSocks {
+class TClientSocks : private ConnectAttempts {
 public:
     static constexpr int kReceiveBufferSize = 100;
     static constexpr uint16_t kImplicitTlsPort = 995;
@@ -32,11 +32,15 @@ public:
     TClientSocks(const TClientSocks &) = delete;
     TClientSocks &operator=(const TClientSocks &) = delete;
 
-    // Makes a socket with a receive time-out of timeoutMs milliseconds (read
-    // as an unsigned number, 0 = none), resolves host (IPv4 only) and connects
-    // to the low 16 bits of port, waiting as long as the system's connect
-    // time-out; on a TLS port, then shakes hands. A host that does not resolve
-    // fails with 102 before any connection attempt; a null host is an empty text.
+    // Resolves host (a name, a dotted IPv4 address or an IPv6 address, bare or
+    // in brackets; see mail/HostAddresses.h) for both families and connects to
+    // the low 16 bits of port at one of its addresses, raced as RaceConnect
+    // (mail/ConnectRace.h) says, each attempt waiting as long as the system's
+    // connect time-out; the socket gets a receive time-out of timeoutMs
+    // milliseconds (read as an unsigned number, 0 = none). On a TLS port, then
+    // shakes hands. A host that does not resolve fails with 102 before any
+    // connection attempt; a null host is an empty text. When every address
+    // fails, the failure is that of the attempt that ended last.
     bool Connect(int32_t port, const char *host, int32_t timeoutMs);
     // One send of length bytes; a partial send counts as sent.
     bool SendData(const char *data, int32_t length);
@@ -52,18 +56,27 @@ public:
     void Close();
 
     // Cuts a blocking call of the owning thread short, from any thread, be it
-    // under way or about to begin: the socket is shut down, so a pending
-    // connect/recv returns at once, and every later Connect fails. Such calls
+    // under way or about to begin: the socket (during a connect, the socket of
+    // every pending attempt) is shut down, so a pending connect/recv returns at
+    // once, and every later Connect fails. Such calls
     // fail with wsa::kInterrupted. Used when a mailbox's checks stop for good.
     void Abort();
 
     // The ports (low 16 bits of the port connected to) that speak TLS from the
     // first byte; {kImplicitTlsPort} unless set. Takes effect at the next Connect.
     void SetTlsPorts(std::vector<uint16_t> ports);
+    // How long an unanswered attempt waits before the next address is tried
+    // beside it; kFallbackDelay unless set.
+    void SetFallbackDelay(std::chrono::milliseconds delay) { FFallbackDelay = delay; }
 
 private:
-    bool AdoptSocket(int fd);
-    bool WaitConnected(int fd);
+    // ConnectAttempts: the sockets of a connect's attempts, under FSocketLock.
+    bool Adopt(int fd) override;
+    void Drop(int fd) override;
+    bool Stopped() override { return Aborted(); }
+
+    bool CloseForNewConnection();
+    bool KeepConnected(int fd, int32_t timeoutMs);
     bool IsTlsPort(int32_t port) const;
     bool FailTls();
     void CloseSocket();
@@ -71,13 +84,14 @@ private:
     bool Fail(int32_t error);
     bool FailFromErrno(int error);
 
-    sockaddr_in FAddress{};
-    std::mutex FSocketLock;  // guards FSocket's swap and close against Abort(); never held while blocking
+    std::mutex FSocketLock;  // guards FSocket's and FAttempts' changes against Abort(); never held while blocking
     int FSocket = -1;        // written by the owning thread only, always under FSocketLock
+    std::vector<int> FAttempts;  // the pending attempts of a Connect; under FSocketLock
     bool FAborted = false;   // under FSocketLock
     int32_t FError = 0;
     char FBuffer[kReceiveBufferSize]{};
     int32_t FReceived = 0;
     std::vector<uint16_t> FTlsPorts{kImplicitTlsPort};
+    std::chrono::milliseconds FFallbackDelay = kFallbackDelay;
     TlsClient FTls;  // started by Connect on a TLS port; ended with the socket, under FSocketLock
 };

@@ -11,7 +11,7 @@ namespace pop3code {
 inline constexpr int32_t kOk = 0;
 inline constexpr int32_t kUnknownReply = 100;      // neither "+OK" nor "-ER", or counts that are not numbers
 inline constexpr int32_t kServerError = 101;       // "-ER" to the greeting or QUIT
-inline constexpr int32_t kHostNotResolved = 102;   // the host name gives no IPv4 address
+inline constexpr int32_t kHostNotResolved = 102;   // the host gives no address (IPv4 or IPv6)
 inline constexpr int32_t kConnectionClosed = 103;  // nothing received, no socket error recorded
 inline constexpr int32_t kUserRefused = 1011;      // "-ER" to USER or STAT
 inline constexpr int32_t kPassRefused = 1012;

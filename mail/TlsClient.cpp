@@ -55,10 +55,12 @@ long SocketControl(BIO *, int command, long, void *)
     return command == BIO_CTRL_FLUSH ? 1 : 0;
 }
 
-bool IsDottedIpv4(const char *host)
+// A dotted IPv4 or an IPv6 address (without brackets): the certificate must
+// hold it as an IP address, and no server name is sent for it.
+bool IsAddressLiteral(const char *host)
 {
-    in_addr address{};
-    return ::inet_pton(AF_INET, host, &address) == 1;
+    in6_addr address{};
+    return ::inet_pton(AF_INET, host, &address) == 1 || ::inet_pton(AF_INET6, host, &address) == 1;
 }
 
 }  // namespace
@@ -116,7 +118,7 @@ bool TlsClient::Start(int fd, const char *host)
     SSL_set_bio(FSsl, bio, bio);
 
     const char *name = host ? host : "";
-    const bool named = IsDottedIpv4(name)
+    const bool named = IsAddressLiteral(name)
                            ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(FSsl), name) == 1
                            : SSL_set_tlsext_host_name(FSsl, name) == 1 && SSL_set1_host(FSsl, name) == 1;
     if (!named) {

@@ -20,7 +20,8 @@ struct TlsSocketLink {
 // TLS 1.2 or newer; the server's certificate must chain to an authority the
 // system trusts (SSL_CERT_FILE / SSL_CERT_DIR when set, read when the first
 // handshake of the object makes its context) and must name the host, or hold
-// its address when the host is a dotted IPv4 address.
+// its address when the host is an address (dotted IPv4, or IPv6 without
+// brackets).
 //
 // The socket stays the caller's: it is blocking, its receive time-out bounds
 // every read of the handshake as it bounds every later receive, and a

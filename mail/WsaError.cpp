@@ -39,8 +39,8 @@ int32_t FromErrno(int error)
     case EAFNOSUPPORT: return 10047;   // WSAEAFNOSUPPORT
     case EADDRINUSE: return 10048;     // WSAEADDRINUSE
     case EADDRNOTAVAIL: return 10049;  // WSAEADDRNOTAVAIL
-    case ENETDOWN: return 10050;       // WSAENETDOWN
-    case ENETUNREACH: return 10051;    // WSAENETUNREACH
+    case ENETDOWN: return kNetworkDown;
+    case ENETUNREACH: return kNetworkUnreachable;
     case ENETRESET: return 10052;      // WSAENETRESET
     case ECONNABORTED: return 10053;   // WSAECONNABORTED
     // EPIPE: the connection is gone (the peer reset it and the reset was
@@ -57,7 +57,7 @@ int32_t FromErrno(int error)
     case ELOOP: return 10062;          // WSAELOOP
     case ENAMETOOLONG: return 10063;   // WSAENAMETOOLONG
     case EHOSTDOWN: return 10064;      // WSAEHOSTDOWN
-    case EHOSTUNREACH: return 10065;   // WSAEHOSTUNREACH
+    case EHOSTUNREACH: return kHostUnreachable;
     case EDQUOT: return 10069;         // WSAEDQUOT
     case ESTALE: return 10070;         // WSAESTALE
     case EREMOTE: return 10071;        // WSAEREMOTE
@@ -71,7 +71,7 @@ int32_t FromResolver(int result, int systemError)
     case EAI_AGAIN: return 11002;      // WSATRY_AGAIN
     case EAI_FAIL: return 11003;       // WSANO_RECOVERY
     case EAI_NODATA:
-    case EAI_ADDRFAMILY: return 11004; // WSANO_DATA: the name has no IPv4 address
+    case EAI_ADDRFAMILY: return kNoData;  // the name has no address of the family asked for
     case EAI_MEMORY: return 10055;     // WSAENOBUFS
     case EAI_SYSTEM: return FromErrno(systemError);
     default: return kHostNotFound;     // EAI_NONAME and the rest

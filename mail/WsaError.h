@@ -14,8 +14,12 @@ inline constexpr int32_t kInterrupted = 10004;
 inline constexpr int32_t kFault = 10014;              // WSAEFAULT
 inline constexpr int32_t kTimedOut = 10060;           // WSAETIMEDOUT
 inline constexpr int32_t kConnectionRefused = 10061;  // WSAECONNREFUSED
+inline constexpr int32_t kNetworkDown = 10050;        // WSAENETDOWN
+inline constexpr int32_t kNetworkUnreachable = 10051;  // WSAENETUNREACH
 inline constexpr int32_t kConnectionReset = 10054;    // WSAECONNRESET
+inline constexpr int32_t kHostUnreachable = 10065;    // WSAEHOSTUNREACH
 inline constexpr int32_t kHostNotFound = 11001;       // WSAHOST_NOT_FOUND
+inline constexpr int32_t kNoData = 11004;             // WSANO_DATA: the name is known but has no address
 inline constexpr int32_t kSystemCallFailure = 10107;  // WSASYSCALLFAILURE: an errno with no counterpart
 
 // The Windows Sockets number of an errno value of a socket call.
