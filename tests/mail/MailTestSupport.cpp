@@ -4,6 +4,9 @@
 #include "mail/Pop3Check.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 CheckOutcome RunCheck(TPOP3 &pop)
@@ -40,4 +43,38 @@ int OpenDescriptorCount()
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
         ++count;
     return count;
+}
+
+namespace {
+
+int PendingConnectsIn(const char *table, uint16_t port)
+{
+    constexpr const char *kSynSent = "02";
+    std::ifstream lines(table);
+    std::string line;
+    std::getline(lines, line);  // header
+    int pending = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const auto colon = remote.rfind(':');
+        if (colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port
+            && state == kSynSent)
+            ++pending;
+    }
+    return pending;
+}
+
+}  // namespace
+
+bool WaitForPendingConnects(uint16_t port, int count, std::chrono::milliseconds limit)
+{
+    for (auto until = std::chrono::steady_clock::now() + limit;;) {
+        if (PendingConnectsIn("/proc/net/tcp", port) + PendingConnectsIn("/proc/net/tcp6", port) >= count)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

@@ -4,6 +4,7 @@
 #include "mail/MailInfo.h"
 #include "mail/Pop3.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,3 +31,8 @@ void OnFreshThread(const std::function<void()> &work);
 
 // Entries of /proc/self/fd: the process's open descriptors.
 int OpenDescriptorCount();
+
+// Waits until at least `count` sockets (IPv4 and IPv6) are in SYN_SENT towards
+// the port (/proc/net/tcp, /proc/net/tcp6); false when that does not come
+// within `limit`.
+bool WaitForPendingConnects(uint16_t port, int count, std::chrono::milliseconds limit);

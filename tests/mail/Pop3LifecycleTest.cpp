@@ -13,9 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -225,24 +223,6 @@ TEST(Pop3Lifecycle, AbortBeforeConnectMeansNoConnectionAttempt)
     EXPECT_EQ(client.ErrorCode(), wsa::kInterrupted);
 }
 
-// Whether a socket of this process is in SYN_SENT towards the port (/proc/net/tcp).
-bool ConnectPendingTo(uint16_t port)
-{
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);  // header
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        const auto colon = remote.find(':');
-        if (colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port
-            && state == "02")
-            return true;
-    }
-    return false;
-}
-
 TEST(Pop3Lifecycle, AbortCutsAPendingConnectShort)
 {
     UnansweringPort target;
@@ -251,11 +231,8 @@ TEST(Pop3Lifecycle, AbortCutsAPendingConnectShort)
         const bool connected = client.Connect(target.Port(), "127.0.0.1", kMailTimeoutMs);
         return std::pair{connected, client.ErrorCode()};
     });
-    bool pending = false;
-    for (auto until = std::chrono::steady_clock::now() + kBound;
-         !(pending = ConnectPendingTo(target.Port())) && std::chrono::steady_clock::now() < until;)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(pending) << "the connect never waited; the test proves nothing";
+    EXPECT_TRUE(WaitForPendingConnects(target.Port(), 1, kBound))
+        << "the connect never waited; the test proves nothing";
     client.Abort();
     ASSERT_EQ(connecting.wait_for(kBound), std::future_status::ready);
     const auto [connected, error] = connecting.get();

@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstdint>
 #include <string>
 
+inline constexpr char kLoopbackAddress[] = "127.0.0.1";
+inline constexpr char kIpv6LoopbackAddress[] = "::1";
+
 // Loopback ports whose connections go wrong in a known way, for tests of the
 // client's connect. Each holds its port for its whole life, so nobody else can
-// take it meanwhile.
+// take it meanwhile. Each takes a free port of 127.0.0.1 unless told an
+// address (IPv4 dotted, or IPv6) and a port (0: a free one).
 
 // Bound but not listening: a connection to it is refused (10061).
 class RefusingPort {
 public:
-    RefusingPort();
+    explicit RefusingPort(const std::string &host = kLoopbackAddress, uint16_t port = 0);
     ~RefusingPort();
     RefusingPort(const RefusingPort &) = delete;
     RefusingPort &operator=(const RefusingPort &) = delete;
@@ -29,7 +31,7 @@ private:
 // further SYN and a connect() to it waits out the system's connect time-out.
 class UnansweringPort {
 public:
-    UnansweringPort();
+    explicit UnansweringPort(const std::string &host = kLoopbackAddress, uint16_t port = 0);
     ~UnansweringPort();
     UnansweringPort(const UnansweringPort &) = delete;
     UnansweringPort &operator=(const UnansweringPort &) = delete;
@@ -41,11 +43,9 @@ private:
     uint16_t FPort = 0;
 };
 
-inline constexpr char kLoopbackAddress[] = "127.0.0.1";
-
-// A TCP socket (close-on-exec) bound to a free port of an IPv4 address in
-// dotted form (127.0.0.1 unless told otherwise), not yet listening; the port
-// goes to `port` (and the whole address to `address`). Throws
-// std::runtime_error when the address is no such text or the system refuses.
-int BoundLoopbackSocket(uint16_t &port, sockaddr_in &address, const std::string &host = kLoopbackAddress);
-int BoundLoopbackSocket(uint16_t &port, const std::string &host = kLoopbackAddress);
+// A TCP socket (close-on-exec) bound to a free port of an address, IPv4 in
+// dotted form or IPv6 (127.0.0.1 unless told otherwise), not yet listening; the
+// port goes to `port`. With `wanted` other than 0, bound to that port instead.
+// Throws std::runtime_error when the address is no such text or the system
+// refuses.
+int BoundLoopbackSocket(uint16_t &port, const std::string &host = kLoopbackAddress, uint16_t wanted = 0);

@@ -15,8 +15,8 @@
 
 // A POP3 peer for tests that answers from a script, over real TCP sockets.
 //
-// The server listens on an address of the loopback range (127.0.0.1 unless
-// told otherwise) on a port chosen by the kernel, and serves any number of
+// The server listens on a loopback address (127.0.0.1 unless told otherwise,
+// IPv4 dotted or IPv6 such as "::1") on a port chosen by the kernel, and serves any number of
 // connections, one after another or at the same time, each on its own thread.
 //
 // A script is a list of actions. The first action is performed as soon as a
