@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Runs a private Dovecot POP3 server on 127.0.0.1 for tests and benchmarks.
+"""Runs a private Dovecot POP3 server on 127.0.0.1 and ::1 (one port on both)
+for tests and benchmarks.
 
     dovecot_fixture.py start DIR            writes DIR/dovecot.conf, starts the server,
                                             waits for its greeting, prints the port
@@ -35,6 +36,8 @@ import sys
 import time
 
 HOST = "127.0.0.1"
+HOST_IPV6 = "::1"
+PORT_ATTEMPTS = 100       # ports free on 127.0.0.1 tried on ::1
 START_ATTEMPTS = 5        # a new port each time another program took the chosen one
 READY_TIMEOUT_S = 15.0
 STOP_TIMEOUT_S = 30.0
@@ -61,9 +64,18 @@ def mail_owner():
 
 
 def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
-        probe.bind((HOST, 0))
-        return probe.getsockname()[1]
+    """A port free on 127.0.0.1 and on ::1 alike."""
+    for _ in range(PORT_ATTEMPTS):
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe, \
+                socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as probe6:
+            probe.bind((HOST, 0))
+            port = probe.getsockname()[1]
+            try:
+                probe6.bind((HOST_IPV6, port))
+            except OSError:
+                continue
+            return port
+    fail("no port is free on both %s and %s (has this machine no IPv6 loopback?)" % (HOST, HOST_IPV6))
 
 
 def config_text(folder, port, tls):
@@ -73,7 +85,7 @@ def config_text(folder, port, tls):
         "state_dir = %s/state" % folder,
         "log_path = %s/dovecot.log" % folder,
         "protocols = pop3",
-        "listen = %s" % HOST,
+        "listen = %s, %s" % (HOST, HOST_IPV6),
         "ssl = required" if tls else "ssl = no",
         "disable_plaintext_auth = no",
         "auth_mechanisms = plain",
@@ -93,11 +105,11 @@ def config_text(folder, port, tls):
         "}",
         "service pop3-login {",
         "  inet_listener pop3 {",
-        "    address = %s" % HOST,
+        "    address = %s, %s" % (HOST, HOST_IPV6),
         "    port = %d" % (0 if tls else port),
         "  }",
         "  inet_listener pop3s {",
-        "    address = %s" % HOST,
+        "    address = %s, %s" % (HOST, HOST_IPV6),
         "    port = %d" % (port if tls else 0),
         "    ssl = yes",
         "  }",

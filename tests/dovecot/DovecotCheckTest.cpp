@@ -5,11 +5,14 @@
 #include "mail/Pop3Check.h"
 #include "mail/ResultCodes.h"
 #include "tests/dovecot/Pop3Probe.h"
+#include "tests/support/LoopbackPorts.h"
+#include "tests/support/TestHostNames.h"
 #include "tests/support/dovecot/DovecotServer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,55 @@ TEST_F(DovecotCheck, StoredLetterDecidesWhichLettersAreNew)
 
         session.MarkRead();
         EXPECT_EQ(session.GetSettings().letter, newest);
+    }
+}
+
+// Whether the server's log has a login of the user from ::1.
+bool LoggedInFromIpv6Loopback(const std::string &log, const std::string &user)
+{
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("Login: user=<" + user + ">") != std::string::npos
+            && line.find("rip=::1,") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The server listens on ::1 as well: a mailbox reaches it by an IPv6 address,
+// by a name of ::1 alone, and by a name whose first address (127.0.0.2, where
+// a port at the server's number never answers) stays silent.
+TEST_F(DovecotCheck, MailboxesReachTheServerOverIpv6)
+{
+    const UnansweringPort silentFirst(kTwoAddressFirst, static_cast<uint16_t>(server->Port()));
+    struct Case {
+        const char *user;
+        const char *host;
+    };
+    const Case cases[] = {
+        {"literal", "::1"},
+        {"bracketed", "[::1]"},
+        {"ipv6name", kIpv6OnlyHost},
+        {"secondaddress", kTwoAddressHost},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        mailInfo info = MailboxWith(c.user, 4);
+        info.host = c.host;
+        TPOP3 session;
+        session.SetSettings(info);
+
+        ASSERT_EQ(RunPop3Check(session), 0) << server->Log();
+        EXPECT_EQ(session.LetterCount(), 4);
+        EXPECT_EQ(session.NewCount(), 4);
+
+        session.MarkRead();
+        server->Deliver(c.user, 2);
+        ASSERT_EQ(RunPop3Check(session), 0) << server->Log();
+        EXPECT_EQ(session.LetterCount(), 6);
+        EXPECT_EQ(session.NewCount(), 2);
+        EXPECT_TRUE(LoggedInFromIpv6Loopback(server->Log(), c.user)) << server->Log();
     }
 }
 

@@ -11,10 +11,11 @@
 
 #include <sys/types.h>
 
-// A private Dovecot POP3 server on 127.0.0.1, run from a config in a temp folder
-// by dovecot_fixture.py. The constructor starts it and returns once it greets;
-// the destructor stops it (about two seconds) and removes the folder, so a test
-// program starts one per purpose and shares it between its tests.
+// A private Dovecot POP3 server on 127.0.0.1 and ::1 (the same port on both),
+// run from a config in a temp folder by dovecot_fixture.py. The constructor
+// starts it and returns once it greets; the destructor stops it (about two
+// seconds) and removes the folder, so a test program starts one per purpose and
+// shares it between its tests.
 class DovecotServer {
 public:
     // Where a server that speaks POP3 over TLS finds its certificate and key.
