@@ -5,6 +5,7 @@
 #include "mail/Pop3.h"
 #include "mail/Pop3Check.h"
 #include "mail/ResultCodes.h"
+#include "tests/support/TestHostNames.h"
 #include "tests/support/dovecot/DovecotServer.h"
 #include "tests/support/dovecot/TestAuthority.h"
 
@@ -25,6 +26,8 @@ constexpr const char *kServerName = "localhost";
 // The only name in the certificate of a second server, issued by the same
 // authority: a certificate that verifies, for another host than localhost.
 constexpr const char *kOtherHostName = "other.example";
+// The only name in the certificate of a third server: an IP address.
+constexpr const char *kServerAddress = "::1";
 
 // Points SSL_CERT_FILE at a file for the object's life, then puts back what
 // was there. A session reads it when it makes its TLS context, at its first
@@ -71,12 +74,16 @@ protected:
             const TestAuthority::Issued otherHosts = authority->IssueServerCertificate(kOtherHostName);
             otherHostsServer = std::make_unique<DovecotServer>(
                 DovecotServer::TlsFiles{otherHosts.certificatePath, otherHosts.keyPath});
+            const TestAuthority::Issued addressOnly = authority->IssueServerCertificate(kServerAddress);
+            addressServer = std::make_unique<DovecotServer>(
+                DovecotServer::TlsFiles{addressOnly.certificatePath, addressOnly.keyPath});
         } catch (const std::exception &e) {
             startError = e.what();
         }
     }
     static void TearDownTestSuite()
     {
+        addressServer.reset();
         otherHostsServer.reset();
         server.reset();
         stranger.reset();
@@ -85,7 +92,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(server && otherHostsServer) << "Dovecot with TLS did not start: " << startError;
+        ASSERT_TRUE(server && otherHostsServer && addressServer) << "Dovecot with TLS did not start: " << startError;
         trust.emplace(authority->CertificatePath());
     }
     void TearDown() override { trust.reset(); }
@@ -113,6 +120,7 @@ protected:
     static inline std::unique_ptr<TestAuthority> stranger;
     static inline std::unique_ptr<DovecotServer> server;
     static inline std::unique_ptr<DovecotServer> otherHostsServer;
+    static inline std::unique_ptr<DovecotServer> addressServer;
     static inline std::string startError;
 };
 
@@ -149,23 +157,37 @@ TEST_F(DovecotTls, ChecksFindTheSameLettersAsOverPlainPop3)
 }
 
 // The host name is checked as well as the authority: a certificate of the
-// trusted authority for another host fails as one of an unknown authority.
+// trusted authority for another host fails as one of an unknown authority. A
+// host given as an address must be held by the certificate as that address,
+// whatever form the address is written in; a name of the address is not enough.
 TEST_F(DovecotTls, ACertificateThatDoesNotVerifyFailsWithTheCertificateCode)
 {
     const mailInfo mailbox = MailboxWith("verified", 3);
     const mailInfo otherHostsMailbox = MailboxWith("verified", 3, *otherHostsServer);
+    const mailInfo addressMailbox = MailboxWith("verified", 3, *addressServer);
     struct Case {
         const char *name;
         const char *host;
-        bool otherHostsCertificate;  // check the server whose certificate names another host
-        bool trustStranger;          // trust only another authority than the server's
+        const mailInfo &mailbox;  // on the server whose certificate is checked
+        bool trustStranger;       // trust only another authority than the server's
         int32_t code;
     };
     const Case cases[] = {
-        {"trusted authority, the certificate's name", kServerName, false, false, pop3code::kOk},
-        {"the server's address, not its name", "127.0.0.1", false, false, pop3code::kCertificateRejected},
-        {"unknown authority", kServerName, false, true, pop3code::kCertificateRejected},
-        {"trusted authority, another host's certificate", kServerName, true, false,
+        {"trusted authority, the certificate's name", kServerName, mailbox, false, pop3code::kOk},
+        {"the server's address, not its name", "127.0.0.1", mailbox, false, pop3code::kCertificateRejected},
+        {"the server's IPv6 address, not its name", "::1", mailbox, false, pop3code::kCertificateRejected},
+        {"unknown authority", kServerName, mailbox, true, pop3code::kCertificateRejected},
+        {"trusted authority, another host's certificate", kServerName, otherHostsMailbox, false,
+         pop3code::kCertificateRejected},
+        {"the certificate's IPv6 address", "::1", addressMailbox, false, pop3code::kOk},
+        {"the certificate's IPv6 address in brackets", "[::1]", addressMailbox, false, pop3code::kOk},
+        {"the certificate's IPv6 address written out", "0:0:0:0:0:0:0:1", addressMailbox, false,
+         pop3code::kOk},
+        {"the certificate's IPv6 address, unknown authority", "::1", addressMailbox, true,
+         pop3code::kCertificateRejected},
+        {"a name of the certificate's address", kIpv6OnlyHost, addressMailbox, false,
+         pop3code::kCertificateRejected},
+        {"another address of the same server", "127.0.0.1", addressMailbox, false,
          pop3code::kCertificateRejected},
     };
     for (const Case &c : cases) {
@@ -173,11 +195,10 @@ TEST_F(DovecotTls, ACertificateThatDoesNotVerifyFailsWithTheCertificateCode)
         std::optional<TrustedCertificates> strangerOnly;
         if (c.trustStranger)
             strangerOnly.emplace(stranger->CertificatePath());
-        const DovecotServer &checked = c.otherHostsCertificate ? *otherHostsServer : *server;
-        mailInfo info = c.otherHostsCertificate ? otherHostsMailbox : mailbox;
+        mailInfo info = c.mailbox;
         info.host = c.host;
         auto session = SessionFor(info);
-        EXPECT_EQ(RunPop3Check(*session), c.code) << checked.Log();
+        EXPECT_EQ(RunPop3Check(*session), c.code);
         EXPECT_EQ(session->LetterCount(), c.code == pop3code::kOk ? 3 : 0);
     }
 }

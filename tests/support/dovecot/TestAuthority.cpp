@@ -3,6 +3,8 @@
 
 #include "tests/support/dovecot/RunProgram.h"
 
+#include <arpa/inet.h>
+
 namespace {
 
 const char kValidDays[] = "2";
@@ -26,17 +28,20 @@ TestAuthority::TestAuthority(const std::string &name)
                               "keyUsage=critical,keyCertSign,cRLSign"}));
 }
 
-TestAuthority::Issued TestAuthority::IssueServerCertificate(const std::string &dnsName)
+TestAuthority::Issued TestAuthority::IssueServerCertificate(const std::string &name)
 {
+    in6_addr address{};
+    const bool isAddress = ::inet_pton(AF_INET, name.c_str(), &address) == 1
+                           || ::inet_pton(AF_INET6, name.c_str(), &address) == 1;
     const std::string stem = "server" + std::to_string(++FIssued);
     Issued issued{FDir.File(stem + ".crt"), FDir.File(stem + ".key")};
     const std::string request = FDir.File(stem + ".csr");
     FDir.Write(stem + ".ext",
-               "subjectAltName = DNS:" + dnsName + "\n"
+               "subjectAltName = " + std::string(isAddress ? "IP:" : "DNS:") + name + "\n"
                "basicConstraints = CA:FALSE\n"
                "keyUsage = critical, digitalSignature\n"
                "extendedKeyUsage = serverAuth\n");
-    RunProgram(NewKeyRequest({"-keyout", issued.keyPath, "-out", request, "-subj", "/CN=" + dnsName}));
+    RunProgram(NewKeyRequest({"-keyout", issued.keyPath, "-out", request, "-subj", "/CN=" + name}));
     RunProgram({"openssl", "x509", "-req", "-in", request, "-CA", FCertificate, "-CAkey", FKey,
                 "-CAcreateserial", "-days", kValidDays, "-extfile", FDir.File(stem + ".ext"), "-out",
                 issued.certificatePath});

@@ -20,9 +20,10 @@ public:
     explicit TestAuthority(const std::string &name);
 
     const std::string &CertificatePath() const { return FCertificate; }
-    // A server certificate whose only name is dnsName (subject and DNS
-    // subject alternative name), signed by this authority.
-    Issued IssueServerCertificate(const std::string &dnsName);
+    // A server certificate whose only name is `name` (subject, and subject
+    // alternative name: an IP address when name is a dotted IPv4 or an IPv6
+    // address, else a DNS name), signed by this authority.
+    Issued IssueServerCertificate(const std::string &name);
 
 private:
     TempDir FDir;
