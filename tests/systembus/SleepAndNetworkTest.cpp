@@ -209,8 +209,9 @@ TEST_P(SleepTest, OverdueMailboxesCheckAfterTheSettleOneByOne)
     for (int sleep = 1; sleep < GetParam().sleeps; ++sleep) {
         SendPrepareForSleep(FBus, true);
         ProgramRoundTrip();
-        // The settle of the earlier wake would have ended by now.
-        ASSERT_TRUE(WaitUntil([&] { return Clock::now() >= resumed + kSettle; }));
+        // The settle of the earlier wake, and the stagger after it, would
+        // have ended by now.
+        ASSERT_TRUE(WaitUntil([&] { return Clock::now() >= resumed + kSettle + kStagger + kStagger; }));
         resumed = Clock::now();
         SendPrepareForSleep(FBus, false);
     }
