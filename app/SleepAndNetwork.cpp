@@ -23,6 +23,7 @@ SleepAndNetwork::SleepAndNetwork(TForm1 &form, std::chrono::milliseconds settle,
     connect(&FSettle, &QTimer::timeout, this, Guarded(this, &SleepAndNetwork::Settled));
     connect(&FNextDue, &QTimer::timeout, this, Guarded(this, &SleepAndNetwork::ReleaseNextDue));
     connect(&FNetwork, &Reachability::CameOnline, this, Guarded(this, &SleepAndNetwork::NetworkBack));
+    connect(&FWallClock, &WallClockWatch::Set, this, Guarded(this, &SleepAndNetwork::WallClockSet));
 }
 
 // Also while a wake is settling, or its due mailboxes are being let go.
@@ -71,6 +72,12 @@ void SleepAndNetwork::NetworkBack()
         if (entry->state == CheckState::kFailed && IsNetworkFailure(entry->thread->LastCode()))
             entry->thread->CheckNow();
     }
+}
+
+void SleepAndNetwork::WallClockSet()
+{
+    for (const std::unique_ptr<TForm1::threadList> &entry : FForm.mailList)
+        entry->thread->WallClockSet();
 }
 
 TForm1::threadList *SleepAndNetwork::EntryOf(uint32_t threadId) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/UnitVelmo.h"
+#include "platform/clock/WallClockWatch.h"
 #include "platform/network/Reachability.h"
 #include "platform/session/SleepWatch.h"
 
@@ -20,7 +21,9 @@
 //   meanwhile check one by one in row order, the stagger apart; a new sleep
 //   on the way holds them all again;
 // - the network is back: every mailbox whose last check failed for want of
-//   it checks at once (while held: as soon as the hold ends).
+//   it checks at once (while held: as soon as the hold ends);
+// - the wall clock was set: the waits work their ends out anew (they keep
+//   them on the wall clock, see BootStepClock).
 class SleepAndNetwork : public QObject {
 public:
     SleepAndNetwork(TForm1 &form, std::chrono::milliseconds settle, std::chrono::milliseconds stagger);
@@ -31,6 +34,7 @@ private:
     void Settled();
     void ReleaseNextDue();
     void NetworkBack();
+    void WallClockSet();
     // The mailbox whose thread has this id; nullptr once it was deleted.
     TForm1::threadList *EntryOf(uint32_t threadId) const;
 
@@ -38,6 +42,7 @@ private:
     const std::chrono::milliseconds FStagger;
     SleepWatch FSleep;
     Reachability FNetwork;
+    WallClockWatch FWallClock;
     QTimer FSettle;
     QTimer FNextDue;
     std::deque<uint32_t> FDue;  // threads of due mailboxes still held, in row order

@@ -87,6 +87,14 @@ void TimedStepWaiter::Cancel()
     FWake.notify_all();
 }
 
+// The sleep returns as if for no reason, and its loop asks the clock for
+// the same deadline again.
+void TimedStepWaiter::Retime()
+{
+    std::lock_guard lock(FLock);
+    FWake.notify_all();
+}
+
 // Saturates instead of overflowing, for long steps times many of them.
 StepClock::TimePoint TimedStepWaiter::Boundary(uint64_t step) const
 {

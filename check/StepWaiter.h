@@ -39,6 +39,10 @@ public:
     // Ends the running Sleep and makes every later one return 0 at once.
     // Called from the GUI thread when the check thread is stopped.
     virtual void Cancel() = 0;
+    // The wall clock was set: a sleep that keeps its end on the wall clock
+    // works it out anew, without ending early. Steps that do not use the
+    // wall clock need nothing.
+    virtual void Retime() {}
 };
 
 // The clock the wait between checks is measured on: CLOCK_BOOTTIME, which
@@ -76,8 +80,9 @@ public:
 // deadline does on the boot clock: after a resume the kernel ends it at once
 // if the deadline passed while asleep. The caller's loop looks at the boot
 // clock again after every return, so a wall clock set forward only ends a
-// wait early. A wall clock set back during a wait lengthens that one wait by
-// as much (the next wait is measured right again).
+// wait early. A wall clock set back during a wait would lengthen it by as
+// much: TimedStepWaiter::Retime() has the wait work out its wall-clock end
+// anew, for whoever learns that the wall clock was set.
 class BootStepClock final : public StepClock {
 public:
     TimePoint Now() override;
@@ -96,6 +101,7 @@ public:
     void Wake() override;
     void ClearWake() override;
     void Cancel() override;
+    void Retime() override;
 
 private:
     // The end of step `step` of the current wait (Start() is the end of step 0).

@@ -273,6 +273,11 @@ bool MailThread::CheckDue()
     return FDue;
 }
 
+void MailThread::WallClockSet()
+{
+    FStep->Retime();
+}
+
 std::string MailThread::CurrentLetter()
 {
     std::lock_guard lock(FLock);

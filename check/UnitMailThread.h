@@ -58,6 +58,9 @@ public:
     void ReleaseChecks();
     // Held, and its wait has run out (or a check was asked for) meanwhile.
     bool CheckDue();
+    // The wall clock was set: a running wait works out anew when on the wall
+    // clock its end falls (see BootStepClock); it ends no sooner for that.
+    void WallClockSet();
     // The session's letter (the newest unique id marked as read).
     std::string CurrentLetter();
     // Result code of the last check step: during a check, that of the step

@@ -242,6 +242,41 @@ TEST(BootStepClockTest, ReadsTheBootClockAndSleepsToTheDeadline)
     canceller.join();
 }
 
+// The boot clock, counting the waits it is asked for.
+class CountingBootClock final : public StepClock {
+public:
+    TimePoint Now() override { return FClock.Now(); }
+    void SleepUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &wake, TimePoint deadline) override
+    {
+        FDeadlines.push_back(deadline);
+        ++FWaits;
+        FClock.SleepUntil(lock, wake, deadline);
+    }
+
+    BootStepClock FClock;
+    std::vector<TimePoint> FDeadlines;  // written by the sleeper alone, read after it ends
+    std::atomic<int> FWaits{0};
+};
+
+// After the wall clock was set, a sleep asks again for the same end, which
+// the boot clock turns into a wall-clock moment anew; it does not end early.
+TEST(BootStepClockTest, RetimeWaitsAgainForTheSameEnd)
+{
+    auto clock = std::make_shared<CountingBootClock>();
+    TimedStepWaiter waiter(1h, clock);
+    waiter.Start();
+    uint32_t slept = 1;
+    std::thread sleeper([&] { slept = waiter.Sleep(1); });
+    ASSERT_TRUE(PollUntil([&] { return clock->FWaits >= 1; }));
+    waiter.Retime();
+    EXPECT_TRUE(PollUntil([&] { return clock->FWaits >= 2; }));
+    waiter.Cancel();
+    sleeper.join();
+    EXPECT_EQ(slept, 0u);
+    ASSERT_GE(clock->FDeadlines.size(), 2u);
+    EXPECT_EQ(clock->FDeadlines[0], clock->FDeadlines[1]);
+}
+
 // The program's clock: a cancel from another thread ends a sleep of an hour.
 TEST(SteadyStepWaiterTest, CancelFromAnotherThreadEndsTheSleep)
 {
