@@ -15,8 +15,11 @@ SleepAndNetwork::SleepAndNetwork(TForm1 &form, std::chrono::milliseconds settle,
                                  std::chrono::milliseconds stagger)
     : QObject(&form), FForm(form), FStagger(stagger)
 {
+    // A coarse timer may end a little early; these come once a wake.
+    FSettle.setTimerType(Qt::PreciseTimer);
     FSettle.setSingleShot(true);
     FSettle.setInterval(settle);
+    FNextDue.setTimerType(Qt::PreciseTimer);
     FNextDue.setSingleShot(true);
     connect(&FSleep, &SleepWatch::SleepComing, this, Guarded(this, &SleepAndNetwork::SleepComing));
     connect(&FSleep, &SleepWatch::Resumed, this, Guarded(this, &SleepAndNetwork::Resumed));
