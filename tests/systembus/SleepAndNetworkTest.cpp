@@ -256,12 +256,12 @@ TEST_F(SystemBusTest, MailboxesThatFailedForWantOfTheNetworkCheckWhenItComesBack
     }));
     const int refusedRow = Entry("Refused").row;
     FNow = FNow.addSecs(60);
-    const std::string later = FForm->StringGrid1->Cells(kTimeColumn, refusedRow);
+    const std::string before = FForm->StringGrid1->Cells(kTimeColumn, refusedRow);
 
     FNetwork.Set(FBus, kNetworkConnectedGlobal, kConnectivityFull);
     EXPECT_TRUE(WaitUntil([&] { return silent.ConnectionCount() == 2; }));
     // A new check wrote the refused mailbox's row at the new time.
-    EXPECT_TRUE(WaitUntil([&] { return FForm->StringGrid1->Cells(kTimeColumn, refusedRow) != later; }));
+    EXPECT_TRUE(WaitUntil([&] { return FForm->StringGrid1->Cells(kTimeColumn, refusedRow) != before; }));
     for (const std::string name : {"Sound", "WrongPassword"}) {
         const StepClock::TimePoint since = FClocks.at(name)->Now();
         EXPECT_TRUE(StillWaitingSince(name, since)) << name;
