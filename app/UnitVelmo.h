@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QTime>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +51,11 @@ struct TForm1Options {
     // The desktop entry that starts the program at login, asked anew each
     // time the program settings open.
     std::function<autostart::Entry()> autostartEntry = &autostart::ThisEntry;
+    // After the machine wakes: the wait before the mailboxes whose interval
+    // ran out during the sleep check (time for the network to come back),
+    // and the time between one such mailbox's check and the next.
+    std::chrono::milliseconds wakeSettle = std::chrono::seconds(10);
+    std::chrono::milliseconds wakeStagger = std::chrono::milliseconds(500);
 };
 
 // The dialogs the commands show; made after the main window, as the program
@@ -230,6 +236,13 @@ public:
     void ItemCreateNewMailClick();
     void ItemOptionMailClick();
     void ItemDeleteMailClick();
+
+    // --- Sleep, wake and the network's return (SleepAndNetwork.cpp).
+    // Called once: from here on no check starts while the machine sleeps,
+    // the mailboxes whose interval ran out during a sleep check after the
+    // wake, and those that failed for want of a network check as soon as
+    // the network is back.
+    void WatchSleepAndNetwork();
 
     // --- The program settings and About (ProgramCommands.cpp).
     void ItemGlobOptionsClick();

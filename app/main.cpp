@@ -48,6 +48,7 @@ int main(int /*argc*/, char *argv[])
         auto *FrmGlobOpt = new TFrmGlobOpt(Form1.get());
         auto *FrmConfirm = new TFrmConfirm(Form1.get());
         Form1->SetDialogs({FrmOption, FrmAbout, FrmGlobOpt, FrmConfirm});
+        Form1->WatchSleepAndNetwork();
         app.SetMainWindow(Form1.get());
         // Requests of later starts are taken once the event loop runs; a
         // start that finds no listener just ends.

@@ -2,17 +2,35 @@
 #include "check/StepWaiter.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
-StepClock::TimePoint SteadyStepClock::Now()
+BootClock::time_point BootClock::now() noexcept
 {
-    return std::chrono::steady_clock::now();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
 }
 
-void SteadyStepClock::SleepUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
-                                 TimePoint deadline)
+StepClock::TimePoint BootStepClock::Now()
 {
-    wake.wait_until(lock, deadline);
+    return BootClock::now();
+}
+
+// The wall-clock deadline saturates, so a deadline at the end of time (see
+// TimedStepWaiter::Boundary) stays there instead of wrapping.
+void BootStepClock::SleepUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
+                               TimePoint deadline)
+{
+    using WallClock = std::chrono::system_clock;
+    const WallClock::time_point wallNow = WallClock::now();
+    const StepClock::TimePoint bootNow = Now();
+    if (deadline <= bootNow)
+        return;
+    const auto ahead = std::chrono::duration_cast<WallClock::duration>(deadline - bootNow);
+    const WallClock::time_point wallDeadline
+        = ahead >= WallClock::time_point::max() - wallNow ? WallClock::time_point::max() : wallNow + ahead;
+    wake.wait_until(lock, wallDeadline);
 }
 
 TimedStepWaiter::TimedStepWaiter(std::chrono::milliseconds length, std::shared_ptr<StepClock> clock)
@@ -66,6 +84,14 @@ void TimedStepWaiter::Cancel()
 {
     std::lock_guard lock(FLock);
     FCancelled = true;
+    FWake.notify_all();
+}
+
+// The sleep returns as if for no reason, and its loop asks the clock for
+// the same deadline again.
+void TimedStepWaiter::Retime()
+{
+    std::lock_guard lock(FLock);
     FWake.notify_all();
 }
 

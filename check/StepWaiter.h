@@ -39,13 +39,29 @@ public:
     // Ends the running Sleep and makes every later one return 0 at once.
     // Called from the GUI thread when the check thread is stopped.
     virtual void Cancel() = 0;
+    // The wall clock was set: a sleep that keeps its end on the wall clock
+    // works it out anew, without ending early. Steps that do not use the
+    // wall clock need nothing.
+    virtual void Retime() {}
 };
 
-// What the timed steps need of time: the monotonic clock, and a sleep on a
+// The clock the wait between checks is measured on: CLOCK_BOOTTIME, which
+// runs on while the machine is suspended, so time asleep counts as waited.
+struct BootClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<BootClock>;
+    static constexpr bool is_steady = true;
+
+    static time_point now() noexcept;
+};
+
+// What the timed steps need of time: the boot clock, and a sleep on a
 // condition variable that ends by a deadline on that clock.
 class StepClock {
 public:
-    using TimePoint = std::chrono::steady_clock::time_point;
+    using TimePoint = BootClock::time_point;
 
     virtual ~StepClock() = default;
     virtual TimePoint Now() = 0;
@@ -55,25 +71,37 @@ public:
                             TimePoint deadline) = 0;
 };
 
-// std::chrono::steady_clock, and a condition variable's wait_until on it.
-class SteadyStepClock final : public StepClock {
+// The boot clock, and a wait that ends by a deadline on it.
+//
+// A condition variable cannot wait on the boot clock itself, only on the
+// monotonic clock (which stops during a suspend, so a deadline on it moves
+// later by the time asleep) or on the wall clock (which runs on). The wait
+// therefore goes to the wall-clock moment that lies as far ahead as the
+// deadline does on the boot clock: after a resume the kernel ends it at once
+// if the deadline passed while asleep. The caller's loop looks at the boot
+// clock again after every return, so a wall clock set forward only ends a
+// wait early. A wall clock set back during a wait would lengthen it by as
+// much: TimedStepWaiter::Retime() has the wait work out its wall-clock end
+// anew, for whoever learns that the wall clock was set.
+class BootStepClock final : public StepClock {
 public:
     TimePoint Now() override;
     void SleepUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
                     TimePoint deadline) override;
 };
 
-// Steps of fixed length on the monotonic clock: one second in the program.
+// Steps of fixed length on a step clock (the boot clock): one second in the program.
 class TimedStepWaiter final : public StepWaiter {
 public:
     explicit TimedStepWaiter(std::chrono::milliseconds length = std::chrono::seconds(1),
-                             std::shared_ptr<StepClock> clock = std::make_shared<SteadyStepClock>());
+                             std::shared_ptr<StepClock> clock = std::make_shared<BootStepClock>());
 
     void Start() override;
     uint32_t Sleep(uint32_t steps) override;
     void Wake() override;
     void ClearWake() override;
     void Cancel() override;
+    void Retime() override;
 
 private:
     // The end of step `step` of the current wait (Start() is the end of step 0).

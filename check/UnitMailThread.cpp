@@ -160,10 +160,14 @@ bool MailThread::Wait()
         }
         if (FCheckNow) {
             FCheckNow = false;
-            return true;
+            FDue = true;
         }
         if (waited >= interval)
+            FDue = true;
+        if (FDue && !FHeld) {
+            FDue = false;
             return true;
+        }
     }
 }
 
@@ -171,15 +175,18 @@ bool MailThread::Wait()
 // by itself: the step whose waited time reaches the interval or, when the
 // count would wrap past 2^32 before that, the step where it wraps (the count
 // is then low again and looked at anew). A command not yet seen is seen at
-// the end of the first step.
+// the end of the first step, and so is a release that came before this sleep.
+// A held thread that is due waits for its release (which wakes it) alone.
 uint32_t MailThread::StepsToSleep(uint32_t waited) const
 {
-    if (FCheckNow || FIntervalChanged)
+    if (FCheckNow || FIntervalChanged || (FDue && !FHeld))
         return 1;
     constexpr uint64_t kWrap = uint64_t{1} << 32;
     const auto interval = static_cast<uint32_t>(FInfo.interval);
     const uint64_t toInterval = interval > waited ? (uint64_t{interval} - waited + kStepMs - 1) / kStepMs : 1;
     const uint64_t toWrap = (kWrap - waited + kStepMs - 1) / kStepMs;
+    if (FDue)
+        return static_cast<uint32_t>(toWrap);
     return static_cast<uint32_t>(std::min(toInterval, toWrap));
 }
 
@@ -244,6 +251,31 @@ bool MailThread::MarkRead()
         FPop.MarkRead();
     }
     return true;
+}
+
+void MailThread::HoldChecks()
+{
+    std::lock_guard lock(FLock);
+    FHeld = true;
+}
+
+void MailThread::ReleaseChecks()
+{
+    std::lock_guard lock(FLock);
+    FHeld = false;
+    if (FDue)
+        FStep->Wake();
+}
+
+bool MailThread::CheckDue()
+{
+    std::lock_guard lock(FLock);
+    return FDue;
+}
+
+void MailThread::WallClockSet()
+{
+    FStep->Retime();
 }
 
 std::string MailThread::CurrentLetter()

@@ -50,6 +50,17 @@ public:
     // unique id seen, and true. After an account change the letter stays as
     // passed in until a check has seen the new account's newest letter.
     bool MarkRead();
+    // While held (the machine is about to sleep), no check starts: a wait
+    // that runs out, or a CheckNow, leaves the thread due and waiting. A
+    // running check finishes. Release lets a due thread check at the end of
+    // the running step; one not due waits on as before.
+    void HoldChecks();
+    void ReleaseChecks();
+    // Held, and its wait has run out (or a check was asked for) meanwhile.
+    bool CheckDue();
+    // The wall clock was set: a running wait works out anew when on the wall
+    // clock its end falls (see BootStepClock); it ends no sooner for that.
+    void WallClockSet();
     // The session's letter (the newest unique id marked as read).
     std::string CurrentLetter();
     // Result code of the last check step: during a check, that of the step
@@ -107,6 +118,8 @@ private:
     bool FCheckNow = false;                       // under FLock
     bool FBusy = false;                           // under FLock
     bool FIntervalChanged = false;                // under FLock
+    bool FHeld = false;                           // under FLock: see HoldChecks
+    bool FDue = false;                            // under FLock: a held wait has ended
     int32_t FOldInterval = 0;                     // under FLock
     std::optional<mailInfo> FPendingSession;      // settings for the session; under FLock
     bool FPendingAccountReset = false;            // under FLock

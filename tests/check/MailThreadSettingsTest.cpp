@@ -173,5 +173,8 @@ TEST_F(CheckTest, ReceiveTimeOutOfTheOptionsReplacesThatOfTheSettings)
     ASSERT_TRUE(WaitParkedAt(1));
     EXPECT_EQ(thread->LastCode(), wsa::kTimedOut);
     EXPECT_EQ(FServer.ConnectionCount(), 2u);
-    EXPECT_EQ(FServer.Received(1), "USER user\r\n");
+    // The server's thread may record the bytes after the client gave up.
+    const std::string user = "USER user\r\n";
+    EXPECT_TRUE(FServer.WaitForReceived(1, user.size(), kLimit));
+    EXPECT_EQ(FServer.Received(1), user);
 }

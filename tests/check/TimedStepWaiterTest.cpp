@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -107,6 +109,41 @@ INSTANTIATE_TEST_SUITE_P(
                       WakeCase{"InTheLastStep", 599999ms, 600}),
     [](const ::testing::TestParamInfo<WakeCase> &param) { return std::string(param.param.name); });
 
+struct JumpCase {
+    const char *name;
+    std::chrono::milliseconds asleep;  // how long the machine slept, from 100 s into the sleep
+    std::vector<std::chrono::milliseconds> deadlines;  // of the waits of a sleep of 600 steps
+};
+
+void PrintTo(const JumpCase &param, std::ostream *out)
+{
+    *out << param.name;
+}
+
+class SleepOfTheMachineTest : public TimedStepWaiterTest, public ::testing::WithParamInterface<JumpCase> {};
+
+// The step clock runs on while the machine sleeps: a sleep that outlasts the
+// steps left ends them all at once; a shorter one leaves the rest to sleep,
+// to the same boundary.
+TEST_P(SleepOfTheMachineTest, TimeAsleepCountsAsStepsEnded)
+{
+    FWaiter.Start();
+    FClock->FDuringSleep.push_back([&] { FClock->FNow = At(100s + GetParam().asleep); });
+    EXPECT_EQ(FWaiter.Sleep(600), 600u);
+    Deadlines expected;
+    for (const std::chrono::milliseconds deadline : GetParam().deadlines)
+        expected.push_back(At(deadline));
+    EXPECT_EQ(FClock->FDeadlines, expected);
+    EXPECT_EQ(FClock->FNow, At(std::max<std::chrono::milliseconds>(600s, 100s + GetParam().asleep)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sleeps, SleepOfTheMachineTest,
+    ::testing::Values(JumpCase{"LongerThanTheStepsLeft", 1h, {600s}},
+                      JumpCase{"ExactlyTheStepsLeft", 500s, {600s}},
+                      JumpCase{"ShorterThanTheStepsLeft", 200s, {600s, 600s}}),
+    [](const ::testing::TestParamInfo<JumpCase> &param) { return std::string(param.param.name); });
+
 // Steps count from the wait's start, not from each sleep: time spent between
 // two sleeps is not added, and a sleep whose end has passed returns at once.
 TEST_F(TimedStepWaiterTest, StepsCountFromTheStartOfTheWait)
@@ -171,6 +208,73 @@ TEST(TimedStepWaiterLimitTest, AnEndPastTheClocksRangeIsItsLastMoment)
     clock->FDuringSleep.push_back([&] { waiter.Cancel(); });
     EXPECT_EQ(waiter.Sleep(UINT32_MAX), 0u);
     EXPECT_EQ(clock->FDeadlines, std::vector<TimePoint>{TimePoint::max()});
+}
+
+// The program's clock is the boot clock, and its sleep lasts to its deadline
+// at least (a wall-clock wait ends no sooner than the time it was computed for,
+// unless the wall clock is set forward).
+TEST(BootStepClockTest, ReadsTheBootClockAndSleepsToTheDeadline)
+{
+    BootStepClock clock;
+    timespec before{};
+    ASSERT_EQ(clock_gettime(CLOCK_BOOTTIME, &before), 0);
+    const StepClock::TimePoint now = clock.Now();
+    timespec after{};
+    ASSERT_EQ(clock_gettime(CLOCK_BOOTTIME, &after), 0);
+    const auto since = [](const timespec &time) {
+        return StepClock::TimePoint(std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec));
+    };
+    EXPECT_LE(since(before), now);
+    EXPECT_LE(now, since(after));
+
+    // Ends, however often the condition variable returns for no reason.
+    std::mutex lock;
+    std::condition_variable never;
+    std::unique_lock held(lock);
+    const StepClock::TimePoint deadline = clock.Now() + 30ms;
+    while (clock.Now() < deadline)
+        clock.SleepUntil(held, never, deadline);
+    // A deadline past the wall clock's range is no error: a cancel ends it.
+    TimedStepWaiter waiter(1h, std::make_shared<BootStepClock>());
+    waiter.Start();
+    std::thread canceller([&] { waiter.Cancel(); });
+    EXPECT_EQ(waiter.Sleep(UINT32_MAX), 0u);
+    canceller.join();
+}
+
+// The boot clock, counting the waits it is asked for.
+class CountingBootClock final : public StepClock {
+public:
+    TimePoint Now() override { return FClock.Now(); }
+    void SleepUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &wake, TimePoint deadline) override
+    {
+        FDeadlines.push_back(deadline);
+        ++FWaits;
+        FClock.SleepUntil(lock, wake, deadline);
+    }
+
+    BootStepClock FClock;
+    std::vector<TimePoint> FDeadlines;  // written by the sleeper alone, read after it ends
+    std::atomic<int> FWaits{0};
+};
+
+// After the wall clock was set, a sleep asks again for the same end, which
+// the boot clock turns into a wall-clock moment anew; it does not end early.
+TEST(BootStepClockTest, RetimeWaitsAgainForTheSameEnd)
+{
+    auto clock = std::make_shared<CountingBootClock>();
+    TimedStepWaiter waiter(1h, clock);
+    waiter.Start();
+    uint32_t slept = 1;
+    std::thread sleeper([&] { slept = waiter.Sleep(1); });
+    ASSERT_TRUE(PollUntil([&] { return clock->FWaits >= 1; }));
+    waiter.Retime();
+    EXPECT_TRUE(PollUntil([&] { return clock->FWaits >= 2; }));
+    waiter.Cancel();
+    sleeper.join();
+    EXPECT_EQ(slept, 0u);
+    ASSERT_GE(clock->FDeadlines.size(), 2u);
+    EXPECT_EQ(clock->FDeadlines[0], clock->FDeadlines[1]);
 }
 
 // The program's clock: a cancel from another thread ends a sleep of an hour.
