@@ -2,7 +2,6 @@
 #include "mail/TlsClient.h"
 
 #include <arpa/inet.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <openssl/bio.h>
@@ -87,6 +86,11 @@ bool TlsClient::MakeContext()
     // plain close, as on a port without TLS.
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    // Each socket read takes whatever has arrived, up to the record buffer's
+    // size, instead of a record's header and then its body: a reply costs one
+    // recv() instead of two, and the records that came with it wait in the
+    // buffer, where SSL_has_pending() sees them without asking the socket.
+    SSL_CTX_set_read_ahead(context, 1);
     if (!SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION)
         || !SSL_CTX_set_default_verify_paths(context)) {
         SSL_CTX_free(context);
@@ -147,8 +151,9 @@ bool TlsClient::Send(const char *data, int32_t length)
 // or its TLS proxy happen to cut it). A reply over a plain port comes in one
 // recv(), so this reads on until the bytes hold a line end or fill the
 // capacity (a read that times out or fails here just ends the receive: it shows
-// at the next one), then takes the records that have arrived meanwhile, as a
-// recv() takes every byte that has arrived.
+// at the next one), then takes the records that came in the same socket reads,
+// as a recv() takes every byte that has arrived: with read-ahead, the last
+// socket read took every byte there was, so nothing else has to be asked.
 int32_t TlsClient::Receive(char *buffer, int32_t capacity)
 {
     ERR_clear_error();
@@ -172,7 +177,7 @@ int32_t TlsClient::Receive(char *buffer, int32_t capacity)
     }
     // A record without application data now ends the read instead of waiting.
     SSL_clear_mode(FSsl, SSL_MODE_AUTO_RETRY);
-    while (total < capacity && MoreArrived()) {
+    while (total < capacity && SSL_has_pending(FSsl)) {
         const int more = SSL_read(FSsl, buffer + total, capacity - total);
         if (more <= 0)
             break;
@@ -181,15 +186,6 @@ int32_t TlsClient::Receive(char *buffer, int32_t capacity)
     ERR_clear_error();
     FLink.lastErrno = 0;
     return total;
-}
-
-// Bytes of a record already taken from the socket, or bytes waiting in it.
-bool TlsClient::MoreArrived() const
-{
-    if (SSL_has_pending(FSsl))
-        return true;
-    pollfd entry{FLink.fd, POLLIN, 0};
-    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
 }
 
 void TlsClient::End()

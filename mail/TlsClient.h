@@ -57,7 +57,6 @@ public:
 
 private:
     bool MakeContext();
-    bool MoreArrived() const;
     void Failed(int result);
 
     ssl_ctx_st *FContext = nullptr;  // made at the first Start, kept for the object's life
