@@ -10,7 +10,12 @@
 #include <openssl/x509v3.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -60,12 +65,77 @@ bool IsDottedIpv4(const char *host)
     return ::inet_pton(AF_INET, host, &address) == 1;
 }
 
+// The trust settings a context is made under: SSL_CERT_FILE and SSL_CERT_DIR
+// as they are when it is made (unset and empty are told apart).
+struct TrustSettings {
+    std::optional<std::string> file;
+    std::optional<std::string> dir;
+    bool operator==(const TrustSettings &) const = default;
+};
+
+std::optional<std::string> Variable(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+TrustSettings CurrentTrust()
+{
+    return {Variable(X509_get_default_cert_file_env()), Variable(X509_get_default_cert_dir_env())};
+}
+
+SSL_CTX *NewContext()
+{
+    SSL_CTX *context = SSL_CTX_new(TLS_client_method());
+    if (!context)
+        return nullptr;
+    // A server that ends the connection without a TLS close is taken as a
+    // plain close, as on a port without TLS.
+    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    // Each socket read takes whatever has arrived, up to the record buffer's
+    // size, instead of a record's header and then its body: a reply costs one
+    // recv() instead of two, and the records that came with it wait in the
+    // buffer, where SSL_has_pending() sees them without asking the socket.
+    SSL_CTX_set_read_ahead(context, 1);
+    if (!SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION)
+        || !SSL_CTX_set_default_verify_paths(context)) {
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    return context;
+}
+
+// The clients of the process share the context made under the trust settings
+// they find: a context holds every certificate of the trusted authorities,
+// read from the bundle when it is made (about 870 KiB for Debian's 144), so one
+// per mailbox would cost that much memory per TLS mailbox. A context is used by
+// many threads at once only to make connections, which OpenSSL allows once it
+// is set up; it lives while a client holds it.
+std::shared_ptr<SSL_CTX> SharedContext()
+{
+    static std::mutex lock;
+    static TrustSettings madeUnder;
+    static std::weak_ptr<SSL_CTX> made;
+    const TrustSettings trust = CurrentTrust();
+    std::lock_guard guard(lock);
+    std::shared_ptr<SSL_CTX> context = made.lock();
+    if (context && madeUnder == trust)
+        return context;
+    SSL_CTX *fresh = NewContext();
+    if (!fresh)
+        return nullptr;
+    context.reset(fresh, SSL_CTX_free);
+    made = context;
+    madeUnder = trust;
+    return context;
+}
+
 }  // namespace
 
 TlsClient::~TlsClient()
 {
     End();
-    SSL_CTX_free(FContext);
     BIO_meth_free(FBioMethod);
 }
 
@@ -79,25 +149,8 @@ bool TlsClient::MakeContext()
             || !BIO_meth_set_read(FBioMethod, SocketRead) || !BIO_meth_set_ctrl(FBioMethod, SocketControl))
             return false;
     }
-    SSL_CTX *context = SSL_CTX_new(TLS_client_method());
-    if (!context)
-        return false;
-    // A server that ends the connection without a TLS close is taken as a
-    // plain close, as on a port without TLS.
-    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    // Each socket read takes whatever has arrived, up to the record buffer's
-    // size, instead of a record's header and then its body: a reply costs one
-    // recv() instead of two, and the records that came with it wait in the
-    // buffer, where SSL_has_pending() sees them without asking the socket.
-    SSL_CTX_set_read_ahead(context, 1);
-    if (!SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION)
-        || !SSL_CTX_set_default_verify_paths(context)) {
-        SSL_CTX_free(context);
-        return false;
-    }
-    FContext = context;
-    return true;
+    FContext = SharedContext();
+    return FContext != nullptr;
 }
 
 bool TlsClient::Start(int fd, const char *host)
@@ -108,7 +161,7 @@ bool TlsClient::Start(int fd, const char *host)
     FSocketErrno = 0;
     if (!MakeContext())
         return false;
-    FSsl = SSL_new(FContext);
+    FSsl = SSL_new(FContext.get());
     BIO *bio = FSsl ? BIO_new(FBioMethod) : nullptr;
     if (!bio) {
         End();
