@@ -3,6 +3,7 @@
 // next to Python's standard poplib sending the same commands to the same server.
 //
 //   bench_pop3_check [runs]      (default 7 runs per maildrop size)
+//   bench_pop3_check runs tls    the TLS comparison only
 //
 // For maildrops of 1, 100, 1,000 and 10,000 letters, each check starts from
 // letter "0", so it sends one UIDL per letter. Per size it prints the medians of
@@ -181,7 +182,12 @@ int main(int argc, char **argv)
         const int runs = argc > 1 ? std::stoi(argv[1]) : 7;
         if (runs < 1)
             throw std::invalid_argument("runs must be at least 1");
+        const bool tlsOnly = argc > 2 && std::string(argv[2]) == "tls";
         DovecotServer server;
+        if (tlsOnly) {
+            CompareTls(server, runs);
+            return 0;
+        }
         std::printf("POP3 check against Dovecot on 127.0.0.1:%d, median of %d runs per size\n",
                     server.Port(), runs);
         std::printf("round trips per check = letters + 4 (USER, PASS, STAT, QUIT, one UIDL per letter)\n\n");

@@ -25,7 +25,8 @@ One run does, in this order:
     mailbox's first session out, lets 3 s pass, then measures over WINDOW
     seconds: CPU time (utime+stime from /proc/PID/stat, and the threads' run
     time from /proc/PID/task/*/schedstat), voluntary context switches summed
-    over all threads (/proc/PID/task/*/status) and, at the end, VmRSS and VmHWM;
+    over all threads (/proc/PID/task/*/status) and, at the end, VmRSS and VmHWM
+    (RssAnon and RssFile split VmRSS; with 200 mailboxes it is set against its goal);
   * check: bench_first_check, 200 check threads against the same 200 users;
   * startup: start to first top-level window mapped (bench_map_watch), for a
     bare Qt window (bench_bare_window), a Qt window showing one line of text
@@ -62,6 +63,9 @@ FIRST_DISPLAY = 150
 XVFB_START_S = 10.0
 PAUSE_S = 1.0
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# Resident memory of the idle program with this many mailboxes, after their first checks.
+RSS_GOAL_BOXES = 200
+RSS_GOAL_MIB = 30.0
 # The benchmark's own settings on top of the fixture's config: the defaults
 # allow 100 processes per service, which would queue 200 sessions made at once;
 # and login processes that serve many connections each (Dovecot's
@@ -268,6 +272,8 @@ def measure_idle(program, workdir, env, folder, expected_sessions, window_s):
         "threads": len(threads_1),
         "rss_kib": int(status["VmRSS"].split()[0]),
         "hwm_kib": int(status["VmHWM"].split()[0]),
+        "anon_kib": int(status["RssAnon"].split()[0]),
+        "file_kib": int(status["RssFile"].split()[0]),
         "cpu_percent": 100.0 * (ticks_1 - ticks_0) / CLOCK_TICKS / wall,
         "run_percent": 100.0 * run_ns / 1e9 / wall,
         "wakeups": switches / wall,
@@ -339,6 +345,12 @@ def main():
                         ", ".join("%s %d" % item for item in sorted(result["waking"].items())) or "none",
                         "; %d sessions beyond the first checks" % result["extra_sessions"]
                         if result["extra_sessions"] else ""))
+                    print("        resident: %.1f MiB anonymous, %.1f MiB of mapped files (libraries, fonts)" % (
+                        result["anon_kib"] / 1024.0, result["file_kib"] / 1024.0))
+                    if label == "after" and count == RSS_GOAL_BOXES:
+                        rss = result["rss_kib"] / 1024.0
+                        print("        RSS with %d mailboxes: %.1f MiB, goal at most %.0f MiB: %s" % (
+                            count, rss, RSS_GOAL_MIB, "met" if rss <= RSS_GOAL_MIB else "not met"))
                     sys.stdout.flush()
 
         if "check" in parts:

@@ -2,7 +2,6 @@
 #include "mail/TlsClient.h"
 
 #include <arpa/inet.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <openssl/bio.h>
@@ -11,7 +10,12 @@
 #include <openssl/x509v3.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -63,12 +67,77 @@ bool IsAddressLiteral(const char *host)
     return ::inet_pton(AF_INET, host, &address) == 1 || ::inet_pton(AF_INET6, host, &address) == 1;
 }
 
+// The trust settings a context is made under: SSL_CERT_FILE and SSL_CERT_DIR
+// as they are when it is made (unset and empty are told apart).
+struct TrustSettings {
+    std::optional<std::string> file;
+    std::optional<std::string> dir;
+    bool operator==(const TrustSettings &) const = default;
+};
+
+std::optional<std::string> Variable(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+TrustSettings CurrentTrust()
+{
+    return {Variable(X509_get_default_cert_file_env()), Variable(X509_get_default_cert_dir_env())};
+}
+
+SSL_CTX *NewContext()
+{
+    SSL_CTX *context = SSL_CTX_new(TLS_client_method());
+    if (!context)
+        return nullptr;
+    // A server that ends the connection without a TLS close is taken as a
+    // plain close, as on a port without TLS.
+    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    // Each socket read takes whatever has arrived, up to the record buffer's
+    // size, instead of a record's header and then its body: a reply costs one
+    // recv() instead of two, and the records that came with it wait in the
+    // buffer, where SSL_has_pending() sees them without asking the socket.
+    SSL_CTX_set_read_ahead(context, 1);
+    if (!SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION)
+        || !SSL_CTX_set_default_verify_paths(context)) {
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    return context;
+}
+
+// The clients of the process share the context made under the trust settings
+// they find: a context holds every certificate of the trusted authorities,
+// read from the bundle when it is made (about 870 KiB for Debian's 144), so one
+// per mailbox would cost that much memory per TLS mailbox. A context is used by
+// many threads at once only to make connections, which OpenSSL allows once it
+// is set up; it lives while a client holds it.
+std::shared_ptr<SSL_CTX> SharedContext()
+{
+    static std::mutex lock;
+    static TrustSettings madeUnder;
+    static std::weak_ptr<SSL_CTX> made;
+    const TrustSettings trust = CurrentTrust();
+    std::lock_guard guard(lock);
+    std::shared_ptr<SSL_CTX> context = made.lock();
+    if (context && madeUnder == trust)
+        return context;
+    SSL_CTX *fresh = NewContext();
+    if (!fresh)
+        return nullptr;
+    context.reset(fresh, SSL_CTX_free);
+    made = context;
+    madeUnder = trust;
+    return context;
+}
+
 }  // namespace
 
 TlsClient::~TlsClient()
 {
     End();
-    SSL_CTX_free(FContext);
     BIO_meth_free(FBioMethod);
 }
 
@@ -82,20 +151,8 @@ bool TlsClient::MakeContext()
             || !BIO_meth_set_read(FBioMethod, SocketRead) || !BIO_meth_set_ctrl(FBioMethod, SocketControl))
             return false;
     }
-    SSL_CTX *context = SSL_CTX_new(TLS_client_method());
-    if (!context)
-        return false;
-    // A server that ends the connection without a TLS close is taken as a
-    // plain close, as on a port without TLS.
-    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    if (!SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION)
-        || !SSL_CTX_set_default_verify_paths(context)) {
-        SSL_CTX_free(context);
-        return false;
-    }
-    FContext = context;
-    return true;
+    FContext = SharedContext();
+    return FContext != nullptr;
 }
 
 bool TlsClient::Start(int fd, const char *host)
@@ -106,7 +163,7 @@ bool TlsClient::Start(int fd, const char *host)
     FSocketErrno = 0;
     if (!MakeContext())
         return false;
-    FSsl = SSL_new(FContext);
+    FSsl = SSL_new(FContext.get());
     BIO *bio = FSsl ? BIO_new(FBioMethod) : nullptr;
     if (!bio) {
         End();
@@ -149,8 +206,9 @@ bool TlsClient::Send(const char *data, int32_t length)
 // or its TLS proxy happen to cut it). A reply over a plain port comes in one
 // recv(), so this reads on until the bytes hold a line end or fill the
 // capacity (a read that times out or fails here just ends the receive: it shows
-// at the next one), then takes the records that have arrived meanwhile, as a
-// recv() takes every byte that has arrived.
+// at the next one), then takes the records that came in the same socket reads,
+// as a recv() takes every byte that has arrived: with read-ahead, the last
+// socket read took every byte there was, so nothing else has to be asked.
 int32_t TlsClient::Receive(char *buffer, int32_t capacity)
 {
     ERR_clear_error();
@@ -174,7 +232,7 @@ int32_t TlsClient::Receive(char *buffer, int32_t capacity)
     }
     // A record without application data now ends the read instead of waiting.
     SSL_clear_mode(FSsl, SSL_MODE_AUTO_RETRY);
-    while (total < capacity && MoreArrived()) {
+    while (total < capacity && SSL_has_pending(FSsl)) {
         const int more = SSL_read(FSsl, buffer + total, capacity - total);
         if (more <= 0)
             break;
@@ -183,15 +241,6 @@ int32_t TlsClient::Receive(char *buffer, int32_t capacity)
     ERR_clear_error();
     FLink.lastErrno = 0;
     return total;
-}
-
-// Bytes of a record already taken from the socket, or bytes waiting in it.
-bool TlsClient::MoreArrived() const
-{
-    if (SSL_has_pending(FSsl))
-        return true;
-    pollfd entry{FLink.fd, POLLIN, 0};
-    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
 }
 
 void TlsClient::End()

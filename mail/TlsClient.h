@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 struct ssl_st;
 struct ssl_ctx_st;
@@ -18,10 +19,11 @@ struct TlsSocketLink {
 // The TLS side of a client connection (implicit TLS, RFC 8314): a handshake
 // over a socket that is already connected, then sends and receives through it.
 // TLS 1.2 or newer; the server's certificate must chain to an authority the
-// system trusts (SSL_CERT_FILE / SSL_CERT_DIR when set, read when the first
-// handshake of the object makes its context) and must name the host, or hold
-// its address when the host is an address (dotted IPv4, or IPv6 without
-// brackets).
+// system trusts (SSL_CERT_FILE / SSL_CERT_DIR when set, read when a context is
+// made: the first handshake of the object takes the context that the process's
+// clients share, made anew when none is alive or the two variables changed since
+// it was made) and must name the host, or hold its address when the host is an
+// address (dotted IPv4, or IPv6 without brackets).
 //
 // The socket stays the caller's: it is blocking, its receive time-out bounds
 // every read of the handshake as it bounds every later receive, and a
@@ -58,10 +60,9 @@ public:
 
 private:
     bool MakeContext();
-    bool MoreArrived() const;
     void Failed(int result);
 
-    ssl_ctx_st *FContext = nullptr;  // made at the first Start, kept for the object's life
+    std::shared_ptr<ssl_ctx_st> FContext;  // taken at the first Start, kept for the object's life
     bio_method_st *FBioMethod = nullptr;
     ssl_st *FSsl = nullptr;
     TlsSocketLink FLink;

@@ -203,6 +203,32 @@ TEST_F(DovecotTls, ACertificateThatDoesNotVerifyFailsWithTheCertificateCode)
     }
 }
 
+// Sessions share the context made under the trust settings they find: a
+// session made after the trusted authorities changed reads the new ones,
+// while a session that already checked keeps the ones it was made with, both
+// with the other still alive.
+TEST_F(DovecotTls, ASessionTrustsTheAuthoritiesSetWhenItFirstConnects)
+{
+    const mailInfo mailbox = MailboxWith("trusting", 2);
+    auto trustingFirst = SessionFor(mailbox);
+    ASSERT_EQ(RunPop3Check(*trustingFirst), pop3code::kOk) << server->Log();
+    auto trustingToo = SessionFor(mailbox);
+    ASSERT_EQ(RunPop3Check(*trustingToo), pop3code::kOk) << server->Log();
+    {
+        TrustedCertificates strangerOnly(stranger->CertificatePath());
+        auto doubting = SessionFor(mailbox);
+        EXPECT_EQ(RunPop3Check(*doubting), pop3code::kCertificateRejected) << server->Log();
+        EXPECT_EQ(RunPop3Check(*trustingFirst), pop3code::kOk) << server->Log();
+        // Back to the server's authority while the doubting session lives.
+        TrustedCertificates serversOwn(authority->CertificatePath());
+        auto trustingAgain = SessionFor(mailbox);
+        EXPECT_EQ(RunPop3Check(*trustingAgain), pop3code::kOk) << server->Log();
+        EXPECT_EQ(RunPop3Check(*doubting), pop3code::kCertificateRejected) << server->Log();
+    }
+    EXPECT_EQ(RunPop3Check(*trustingToo), pop3code::kOk) << server->Log();
+    EXPECT_EQ(trustingToo->LetterCount(), 2);
+}
+
 TEST_F(DovecotTls, AThousandChecksLeaveNoDescriptorBehind)
 {
     auto session = SessionFor(MailboxWith("often", 1));
