@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -49,19 +49,19 @@ std::string TempFileName(const std::string &path, uint32_t number)
     return path + std::string(kTempInfix) + digits;
 }
 
-// The number of a temp file's name. Each thread seeds a generator of its own
-// once from the system's entropy instead of opening the random device for
-// every write. The name needs no secret: the file is created only where
-// nothing stands (O_EXCL, which follows no link), and a name that is taken,
-// by chance or by anyone, is passed over for the next.
+// The number of a temp file's name, from the system's entropy: one getrandom()
+// call, which needs no open device and keeps no state in every thread (a
+// generator of each thread's own would sit in the static thread-local block
+// that every check thread carries). The name needs no secret: the file is
+// created only where nothing stands (O_EXCL, which follows no link), and a name
+// that is taken, by chance or by anyone, is passed over for the next. The
+// slight bias of the remainder does not matter for that.
 uint32_t TempFileNumber()
 {
-    thread_local std::mt19937_64 generator = [] {
-        std::random_device entropy;
-        std::seed_seq seed{entropy(), entropy(), entropy(), entropy()};
-        return std::mt19937_64(seed);
-    }();
-    return std::uniform_int_distribution<uint32_t>(0, kLargestTempNumber)(generator);
+    uint32_t number = 0;
+    while (getrandom(&number, sizeof number, 0) < 0 && errno == EINTR) {
+    }
+    return number % (kLargestTempNumber + 1);
 }
 
 // A new file beside path, opened for writing, that no one else has made.
