@@ -87,7 +87,7 @@ public:
     // One mailbox: its settings, its check thread and where it is shown.
     struct threadList {
         // Not owned: the thread frees itself when it ends. Null until the
-        // window starts watching.
+        // window starts watching (StartWatching).
         MailThread *thread = nullptr;
         mailInfo info;                 // the window's own copy of the settings
         int32_t row = 0;               // table row, from 1
@@ -169,9 +169,9 @@ public:
     void LoadMailbox(const std::string &folderName);
     // Appends a mailbox: a new last table row showing its name, its check
     // thread (running at once, once the window watches), a new entry at the
-    // end of mailList. Shared by
-    // start-up and the create command; folderName is the on-disk name of the
-    // folder the mailbox lives in (the entry's folder).
+    // end of mailList. Shared by start-up and the create command; folderName
+    // is the on-disk name of the folder the mailbox lives in (the entry's
+    // folder).
     threadList &AppendMailbox(const mailInfo &info, const std::string &folderName);
     // Takes the mailbox at a list position out of the list and the table: its
     // thread (if started) is stopped first, the rows below move up and their
@@ -272,9 +272,9 @@ private:
     // watchOnceShown it runs once the window's first exposure has been
     // painted, or as the event loop first runs when the window is not shown
     // then (a start hidden in the tray), and in any case before a command, a
-    // request for the window or a minimise needs them. A mailbox whose thread cannot be
-    // made leaves the list and the table; the first such error is thrown
-    // after the others have started.
+    // request for the window or a minimise needs them. A mailbox whose
+    // thread cannot be made leaves the list and the table; the first such
+    // error is thrown after the others have started.
     void StartWatching();
     void StartThread(threadList &entry);
     // The tray alert's timer and the taskbar hint.
