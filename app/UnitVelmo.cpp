@@ -72,6 +72,7 @@ void TForm1::StartWatching()
     if (FWatching)
         return;
     FWatching = true;
+    RemoveLeftOverTempFiles();
     BuildTray();
     std::exception_ptr failure;
     for (size_t index = 0; index < mailList.size();) {

@@ -266,9 +266,10 @@ private:
     // A command as the window's controls run it: the window watches first
     // (StartWatching), and an exception shows in the error box.
     std::function<void()> Command(void (TForm1::*handler)());
-    // The parts of start-up that can wait until the window shows: the tray
-    // icon, the desktop notifications and a check thread for every mailbox
-    // without one, in list order. Runs once; later calls do nothing. With
+    // The parts of start-up that can wait until the window shows: the
+    // clearing of left-over temp files, the tray icon, the desktop
+    // notifications and a check thread for every mailbox without one, in list
+    // order. Runs once; later calls do nothing. With
     // watchOnceShown it runs once the window's first exposure has been
     // painted, or as the event loop first runs when the window is not shown
     // then (a start hidden in the tray), and in any case before a command, a
@@ -284,6 +285,7 @@ private:
     const TForm1Dialogs &Dialogs();
     void InstallCellDrawing();
     std::optional<std::string> OpenSettingsFolder();
+    void RemoveLeftOverTempFiles() const;
     // The options file in a mailbox folder (its on-disk name), for writing.
     // A name that cannot be a folder inside the settings folder gets the
     // refusal of every refused write: "Unable to write to <path>".

@@ -106,6 +106,18 @@ TEST_F(WatchOnceShownTest, RowsShowAtOnceAndTheChecksStartOnceTheWindowIsExposed
     EXPECT_EQ(Column(*form->StringGrid1, 0), FNames);
 }
 
+TEST_F(WatchOnceShownTest, LeftOverTempFilesAreClearedAtTheStartBeforeAnyWrite)
+{
+    const std::string leftOver = "velmo/b/options.velmo.tmp123456789";
+    FDir.Write(leftOver, "[user]\r\nhost=half");
+    auto form = OpenWatchingWindow();
+    EXPECT_TRUE(IsFile(leftOver));
+    form->StringGrid1->SetRow(2);
+    form->PopCheckNow->trigger();
+    EXPECT_FALSE(IsFile(leftOver));
+    EXPECT_TRUE(AllChecked(*form));
+}
+
 // A start hidden in the tray: no exposure comes, the checks start anyway.
 TEST_F(WatchOnceShownTest, AWindowNotShownStartsWatchingAsEventsAreFirstTaken)
 {
