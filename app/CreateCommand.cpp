@@ -18,7 +18,7 @@ const QString kCreateFailed = QStringLiteral("Не удалось создать
 // file and appends it, with its check thread running at once.
 void TForm1::ItemCreateNewMailClick()
 {
-    TFrmOption *dialog = FDialogs.FrmOption;
+    TFrmOption *dialog = Dialogs().FrmOption;
     if (!dialog)
         return;
     FillDialog(*dialog, codepage::Cp1251("Настройки нового ящика"), {"", "", "110", "", "", ""});

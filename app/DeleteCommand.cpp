@@ -16,7 +16,7 @@
 void TForm1::ItemDeleteMailClick()
 {
     threadList *selected = SelectedEntry();
-    TFrmConfirm *dialog = FDialogs.FrmConfirm;
+    TFrmConfirm *dialog = Dialogs().FrmConfirm;
     if (!selected || !dialog)
         return;
     const int32_t row = selected->row;

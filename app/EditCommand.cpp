@@ -17,7 +17,7 @@
 void TForm1::ItemOptionMailClick()
 {
     threadList *selected = SelectedEntry();
-    TFrmOption *dialog = FDialogs.FrmOption;
+    TFrmOption *dialog = Dialogs().FrmOption;
     if (!selected || !dialog)
         return;
     threadList &entry = *selected;

@@ -49,19 +49,15 @@ TForm1::threadList &TForm1::AppendMailbox(const mailInfo &info, const std::strin
     entry->row = mailCount + 1;
     StringGrid1->SetRowCount(entry->row + 1);
     StringGrid1->SetCells(kNameColumn, entry->row, entry->info.namemail);
-    // Running from here on; its hand-overs wait until the GUI thread takes
-    // events, by when the entry is in the list.
     try {
-        entry->thread = new MailThread(entry->row, entry->info, *this, FHandOvers,
-                                       FOptions.threadOptions ? FOptions.threadOptions(entry->info)
-                                                              : MailThreadOptions{});
+        if (FWatching)
+            StartThread(*entry);
     } catch (...) {
         // No thread, no mailbox: the table is as it was.
         StringGrid1->SetCells(kNameColumn, entry->row, std::string());
         StringGrid1->SetRowCount(std::max(mailCount + 1, TStringGrid::kMinRowCount));
         throw;
     }
-    entry->threadId = entry->thread->ThreadID();
     entry->folder = folderName;
     entry->state = CheckState::kChecked;
     mailList.push_back(std::move(entry));
@@ -74,11 +70,13 @@ void TForm1::RemoveMailbox(int index)
     const int32_t row = mailList.at(index)->row;
     // From here no hand-over of the thread reaches the window, not even one
     // already requested for the row that is about to hold another mailbox.
-    mailList[index]->thread->Stop();
+    if (MailThread *thread = mailList[index]->thread)
+        thread->Stop();
     for (const std::unique_ptr<threadList> &entry : mailList) {
         if (entry->row > row) {
             --entry->row;
-            entry->thread->SetRow(entry->row);
+            if (entry->thread)
+                entry->thread->SetRow(entry->row);
         }
     }
     mailList.erase(mailList.begin() + index);

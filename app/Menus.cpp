@@ -2,7 +2,6 @@
 #include "app/UnitVelmo.h"
 
 #include "app/StringGrid.h"
-#include "platform/qt/Guarded.h"
 #include "resources/MenuPictures.h"
 
 #include <QAction>
@@ -20,7 +19,7 @@ QAction *TForm1::AddItem(QWidget *menu, const QString &caption, menupictures::Co
     item->setShortcut(shortcut);
     item->setShortcutContext(Qt::WindowShortcut);
     menu->addAction(item);
-    connect(item, &QAction::triggered, this, Guarded(this, handler));
+    connect(item, &QAction::triggered, this, Command(handler));
     return item;
 }
 
@@ -58,7 +57,7 @@ void TForm1::BuildMenus()
 
     // The menu bar's last entry is a command of its own.
     ItemAbout = MainMenu1->addAction(QStringLiteral("&О программе"));
-    connect(ItemAbout, &QAction::triggered, this, Guarded(this, &TForm1::ItemAboutClick));
+    connect(ItemAbout, &QAction::triggered, this, Command(&TForm1::ItemAboutClick));
     setMenuBar(MainMenu1);
 
     PopupMenu1 = new QMenu(this);

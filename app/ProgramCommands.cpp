@@ -19,7 +19,7 @@
 // the settings file's comes first.
 void TForm1::ItemGlobOptionsClick()
 {
-    TFrmGlobOpt *dialog = FDialogs.FrmGlobOpt;
+    TFrmGlobOpt *dialog = Dialogs().FrmGlobOpt;
     if (!dialog)
         return;
     dialog->CheckBox1->setChecked(hideTaskbarButton);
@@ -54,6 +54,6 @@ void TForm1::ItemGlobOptionsClick()
 
 void TForm1::ItemAboutClick()
 {
-    if (FDialogs.FrmAbout)
-        FDialogs.FrmAbout->ShowModal();
+    if (TFrmAbout *dialog = Dialogs().FrmAbout)
+        dialog->ShowModal();
 }

@@ -7,30 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A write killed midway (the process ended by a signal, a power cut) may
-// have left its temp file beside the program settings file or an options
-// file: a half-written copy, of a password too, that nothing else would ever
-// remove and that every such kill adds to. Cleared before anything reads the
-// folder. Only the program's own temp names go, in the settings folder and in
-// every real folder inside it (hidden ones too: a create may use them again).
-void RemoveLeftOverTempFiles(const settings::Folder &settingsFolder)
-{
-    const std::optional<std::string> folder = settingsFolder.Path();
-    if (!folder)
-        return;
-    IniFile(settings::GlobalOptionsFile(*folder)).RemoveLeftOverTempFiles();
-    for (const fs::FolderEntry &entry :
-         fs::FindEntries(*folder, fs::attr::kDirectory | fs::attr::kHidden)) {
-        const std::optional<std::string> mailboxFolder = settingsFolder.MailboxFolder(entry.name);
-        if (mailboxFolder && fs::IsFolder(*mailboxFolder))
-            IniFile(*settingsFolder.OptionsFile(entry.name)).RemoveLeftOverTempFiles();
-    }
-}
-
-}  // namespace
-
 // Looks for an entry named exactly "velmo" or "Velmo" in the current directory
 // (a file counts too; "velmo" wins when both exist) and creates the folder
 // "velmo" when there is none. Every later path is built from the name found.
@@ -53,8 +29,29 @@ std::optional<std::string> TForm1::OpenSettingsFolder()
     const std::optional<std::string> folder = FSettings.Path();
     if (!found && (!folder || !fs::CreateDirectory(*folder)))
         ShowMessage(QStringLiteral("Не удалось создать каталог"));
-    RemoveLeftOverTempFiles(FSettings);
     return folder;
+}
+
+// A write killed midway (the process ended by a signal, a power cut) may
+// have left its temp file beside the program settings file or an options
+// file: a half-written copy, of a password too, that nothing else would ever
+// remove and that every such kill adds to. Cleared before anything writes
+// there (a temp file stands in the way of no read, so the window need not
+// wait for it). Only the program's own temp names go, in the settings folder
+// and in every real folder inside it (hidden ones too: a create may use them
+// again).
+void TForm1::RemoveLeftOverTempFiles() const
+{
+    const std::optional<std::string> folder = FSettings.Path();
+    if (!folder)
+        return;
+    IniFile(settings::GlobalOptionsFile(*folder)).RemoveLeftOverTempFiles();
+    for (const fs::FolderEntry &entry :
+         fs::FindEntries(*folder, fs::attr::kDirectory | fs::attr::kHidden)) {
+        const std::optional<std::string> mailboxFolder = FSettings.MailboxFolder(entry.name);
+        if (mailboxFolder && fs::IsFolder(*mailboxFolder))
+            IniFile(*FSettings.OptionsFile(entry.name)).RemoveLeftOverTempFiles();
+    }
 }
 
 IniFile TForm1::OptionsFileIn(const std::string &folderName) const

@@ -28,6 +28,15 @@ DesktopNotifications::Sender NotificationSender()
 
 }  // namespace
 
+void TForm1::BuildAlert()
+{
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(kBlinkIntervalMs);
+    connect(Timer1, &QTimer::timeout, this, Guarded(this, &TForm1::Timer1Timer));
+
+    FTaskbar = new TaskbarHint(this);
+}
+
 void TForm1::BuildTray()
 {
     TrayIcon1 = new TrayIcon(this, traypictures::ImageList(), this);
@@ -36,12 +45,6 @@ void TForm1::BuildTray()
     connect(TrayIcon1, &TrayIcon::OnClick, this, Guarded(this, &TForm1::TrayIcon1Click));
     connect(TrayIcon1, &TrayIcon::OnMinimize, this, Guarded(this, &TForm1::TrayIcon1Minimize));
     connect(TrayIcon1, &TrayIcon::OnRestore, this, Guarded(this, &TForm1::TrayIcon1Restore));
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(kBlinkIntervalMs);
-    connect(Timer1, &QTimer::timeout, this, Guarded(this, &TForm1::Timer1Timer));
-
-    FTaskbar = new TaskbarHint(this);
 
     FNotifications = new DesktopNotifications(NotificationSender(), this);
     connect(FNotifications, &DesktopNotifications::DefaultAction, this,

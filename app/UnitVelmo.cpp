@@ -16,8 +16,10 @@
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <array>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -36,21 +38,81 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
 {
     BuildFrame();
     BuildMenus();
-    BuildTray();
+    BuildAlert();
     if (const std::optional<std::string> folder = OpenSettingsFolder())
         LoadGlobalOptions(*folder);
     ApplyTaskbarSetting();
     LoadMailboxes();
     SetHeaderRow();
     CenterOnDesktop();
+    if (!FOptions.watchOnceShown) {
+        StartWatching();
+        return;
+    }
+    // A window that is not shown by the time events are taken gets no
+    // exposure to wait for.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            RunGuarded([this] { StartWatching(); });
+    });
 }
 
 // The threads' hand-overs could no longer reach the window: stop them all.
 // Nothing waits for them; each frees itself.
 TForm1::~TForm1()
 {
-    for (const std::unique_ptr<threadList> &entry : mailList)
-        entry->thread->Stop();
+    for (const std::unique_ptr<threadList> &entry : mailList) {
+        if (entry->thread)
+            entry->thread->Stop();
+    }
+}
+
+void TForm1::StartWatching()
+{
+    if (FWatching)
+        return;
+    FWatching = true;
+    RemoveLeftOverTempFiles();
+    BuildTray();
+    std::exception_ptr failure;
+    for (size_t index = 0; index < mailList.size();) {
+        if (mailList[index]->thread) {
+            ++index;
+            continue;
+        }
+        try {
+            StartThread(*mailList[index]);
+            ++index;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            RemoveMailbox(static_cast<int>(index));
+        }
+    }
+    if (FOptions.watchSleepAndNetwork)
+        WatchSleepAndNetwork();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Running from here on; its hand-overs wait until the GUI thread takes
+// events, by when the entry is in the list.
+void TForm1::StartThread(threadList &entry)
+{
+    entry.thread = new MailThread(entry.row, entry.info, *this, FHandOvers,
+                                  FOptions.threadOptions ? FOptions.threadOptions(entry.info)
+                                                         : MailThreadOptions{});
+    entry.threadId = entry.thread->ThreadID();
+}
+
+std::function<void()> TForm1::Command(void (TForm1::*handler)())
+{
+    return [this, handler] {
+        RunGuarded([this, handler] {
+            StartWatching();
+            (this->*handler)();
+        });
+    };
 }
 
 void TForm1::BuildFrame()
@@ -63,7 +125,7 @@ void TForm1::BuildFrame()
 
     StringGrid1->setFixedSize(kClientWidth, kGridHeight);
     InstallCellDrawing();
-    connect(StringGrid1, &TStringGrid::OnClick, this, Guarded(this, &TForm1::StringGrid1Click));
+    connect(StringGrid1, &TStringGrid::OnClick, this, Command(&TForm1::StringGrid1Click));
     connect(StringGrid1, &TStringGrid::OnMouseDown, this, Guarded(this, &TForm1::StringGrid1MouseDown));
     setCentralWidget(StringGrid1);
 
@@ -75,6 +137,20 @@ void TForm1::BuildFrame()
     // The window takes the size of its parts (and of a menu bar, when one is
     // set) and the user cannot change it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TForm1::SetDialogMaker(std::function<TForm1Dialogs()> make)
+{
+    FMakeDialogs = std::move(make);
+}
+
+const TForm1Dialogs &TForm1::Dialogs()
+{
+    if (FMakeDialogs) {
+        SetDialogs(FMakeDialogs());
+        FMakeDialogs = nullptr;
+    }
+    return FDialogs;
 }
 
 void TForm1::SetDialogs(const TForm1Dialogs &dialogs)

@@ -56,10 +56,18 @@ struct TForm1Options {
     // and the time between one such mailbox's check and the next.
     std::chrono::milliseconds wakeSettle = std::chrono::seconds(10);
     std::chrono::milliseconds wakeStagger = std::chrono::milliseconds(500);
+    // Whether the tray icon, the desktop notifications and the check threads
+    // wait until the window is on the screen, so that it maps sooner (the
+    // program); otherwise they start as the window is made. See StartWatching.
+    bool watchOnceShown = false;
+    // Whether the window follows the machine's sleep and wake and the
+    // network's return (the program): see WatchSleepAndNetwork.
+    bool watchSleepAndNetwork = false;
 };
 
 // The dialogs the commands show; made after the main window, as the program
-// makes its windows in a fixed order, and handed to it with SetDialogs.
+// makes its windows in a fixed order, and handed to it with SetDialogs (or
+// made by it at the first command that needs one, with SetDialogMaker).
 struct TForm1Dialogs {
     TFrmOption *FrmOption = nullptr;
     TFrmAbout *FrmAbout = nullptr;
@@ -75,7 +83,9 @@ struct TForm1Dialogs {
 // Construction builds the window, finds or creates the settings folder, reads
 // the program settings, loads every mailbox of the settings folder (one list
 // entry, one table row and one running check thread each, in the folder's
-// order) and finally writes the table's header row.
+// order) and finally writes the table's header row. With
+// TForm1Options::watchOnceShown the tray icon and the check threads
+// come a moment later (StartWatching); until then the entries have no thread.
 //
 // The check threads report through the MailThreadSink hand-overs, which run
 // on the GUI thread whenever it processes events. The window never waits for
@@ -85,7 +95,9 @@ class TForm1 : public QMainWindow, public MailThreadSink {
 public:
     // One mailbox: its settings, its check thread and where it is shown.
     struct threadList {
-        MailThread *thread = nullptr;  // not owned: the thread frees itself when it ends
+        // Not owned: the thread frees itself when it ends. Null until the
+        // window starts watching (StartWatching).
+        MailThread *thread = nullptr;
         mailInfo info;                 // the window's own copy of the settings
         int32_t row = 0;               // table row, from 1
         uint32_t threadId = 0;         // the id of thread
@@ -155,6 +167,8 @@ public:
 
     // The dialogs of the commands; a command whose dialog is missing does nothing.
     void SetDialogs(const TForm1Dialogs &dialogs);
+    // The dialogs, made by `make` when a command first needs one.
+    void SetDialogMaker(std::function<TForm1Dialogs()> make);
 
     // --- The mailbox list (MailboxList.cpp).
     // Loads the mailbox of a settings-folder entry (its on-disk name) if the
@@ -163,13 +177,14 @@ public:
     // Reads the mailbox's options file and appends the mailbox.
     void LoadMailbox(const std::string &folderName);
     // Appends a mailbox: a new last table row showing its name, its check
-    // thread (running at once), a new entry at the end of mailList. Shared by
-    // start-up and the create command; folderName is the on-disk name of the
-    // folder the mailbox lives in (the entry's folder).
+    // thread (running at once, once the window watches), a new entry at the
+    // end of mailList. Shared by start-up and the create command; folderName
+    // is the on-disk name of the folder the mailbox lives in (the entry's
+    // folder).
     threadList &AppendMailbox(const mailInfo &info, const std::string &folderName);
     // Takes the mailbox at a list position out of the list and the table: its
-    // thread is stopped first, the rows below move up and their threads learn
-    // their new rows. Recounting is left to the caller.
+    // thread (if started) is stopped first, the rows below move up and their
+    // threads learn their new rows. Recounting is left to the caller.
     void RemoveMailbox(int index);
     // The list position of the entry shown in a table row; -1 for the header
     // row and for rows no entry has.
@@ -237,12 +252,6 @@ public:
     void ItemOptionMailClick();
     void ItemDeleteMailClick();
 
-    // --- Sleep, wake and the network's return (SleepAndNetwork.cpp).
-    // Called once: from here on no check starts while the machine sleeps,
-    // the mailboxes whose interval ran out during a sleep check after the
-    // wake, and those that failed for want of a network check as soon as
-    // the network is back.
-    void WatchSleepAndNetwork();
 
     // --- The program settings and About (ProgramCommands.cpp).
     void ItemGlobOptionsClick();
@@ -255,6 +264,8 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    // The first exposure of the window on the screen starts the watching.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildFrame();
@@ -262,9 +273,35 @@ private:
     // A menu item with its picture and shortcut (window-wide), running handler.
     QAction *AddItem(QWidget *menu, const QString &caption, menupictures::Command picture,
                      void (TForm1::*handler)(), const QKeySequence &shortcut = {});
+    // A command as the window's controls run it: the window watches first
+    // (StartWatching), and an exception shows in the error box.
+    std::function<void()> Command(void (TForm1::*handler)());
+    // The parts of start-up that can wait until the window shows: the
+    // clearing of left-over temp files, the tray icon, the desktop
+    // notifications, a check thread for every mailbox without one, in list
+    // order, and then (with watchSleepAndNetwork) the watch of sleep, wake and
+    // the network (WatchSleepAndNetwork). Runs once; later calls do nothing. With
+    // watchOnceShown it runs once the window's first exposure has been
+    // painted, or as the event loop first runs when the window is not shown
+    // then (a start hidden in the tray), and in any case before a command, a
+    // request for the window or a minimise needs them. A mailbox whose
+    // thread cannot be made leaves the list and the table; the first such
+    // error is thrown after the others have started.
+    void StartWatching();
+    void StartThread(threadList &entry);
+    // From here on no check starts while the machine sleeps, the mailboxes
+    // whose interval ran out during a sleep check after the wake, and those
+    // that failed for want of a network check as soon as the network is back
+    // (SleepAndNetwork.cpp).
+    void WatchSleepAndNetwork();
+    // The tray alert's timer and the taskbar hint.
+    void BuildAlert();
     void BuildTray();
+    // The dialogs, made first if a maker was set.
+    const TForm1Dialogs &Dialogs();
     void InstallCellDrawing();
     std::optional<std::string> OpenSettingsFolder();
+    void RemoveLeftOverTempFiles() const;
     // The options file in a mailbox folder (its on-disk name), for writing.
     // A name that cannot be a folder inside the settings folder gets the
     // refusal of every refused write: "Unable to write to <path>".
@@ -295,4 +332,6 @@ private:
     DesktopNotifications *FNotifications = nullptr;
     settings::Folder FSettings;  // the settings folder as start-up found it
     TForm1Dialogs FDialogs;
+    std::function<TForm1Dialogs()> FMakeDialogs;  // cleared once it has made them
+    bool FWatching = false;  // StartWatching has run
 };

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QShowEvent>
+#include <QWindow>
 
 // Showing and hiding the main window: the tray icon's click and menu item, the
 // minimise button, a later start of the program or a notification asking for
@@ -35,6 +36,7 @@ void TForm1::N3Click()
 // dialog open on it comes up over it, since it has the input.
 void TForm1::ShowOnRequest()
 {
+    StartWatching();
     windowShown = true;
     TrayIcon1->Restore();
     RecallMinimizedModal();
@@ -81,8 +83,10 @@ void TForm1::changeEvent(QEvent *event)
         this,
         [this] {
             RunGuarded([this] {
-                if (isMinimized())
-                    TrayIcon1->Minimize();
+                if (!isMinimized())
+                    return;
+                StartWatching();
+                TrayIcon1->Minimize();
             });
         },
         Qt::QueuedConnection);
@@ -91,8 +95,21 @@ void TForm1::changeEvent(QEvent *event)
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (!FWatching && windowHandle())
+        windowHandle()->installEventFilter(this);
     if (!event->spontaneous())
         RunGuarded([this] { FormShow(); });
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        // After the exposure's paint has reached the screen.
+        QMetaObject::invokeMethod(
+            this, [this] { RunGuarded([this] { StartWatching(); }); }, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TForm1::event(QEvent *event)

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <utility>
 
 int main(int /*argc*/, char *argv[])
 {
@@ -39,16 +40,22 @@ int main(int /*argc*/, char *argv[])
     // check threads may still hand results to the main window when it ends.
     // The dialogs are the main window's own (the window manager keeps them
     // over it and the focus goes back to it when one closes) and live as long
-    // as it does.
+    // as it does; they are made when a command first needs one, so that the
+    // main window shows without waiting for them. The tray icon and the checks
+    // start once the main window is on the screen, for the same reason.
     std::unique_ptr<TForm1> Form1;
     try {
-        Form1 = std::make_unique<TForm1>();
-        auto *FrmOption = new TFrmOption(Form1.get());
-        auto *FrmAbout = new TFrmAbout(Form1.get());
-        auto *FrmGlobOpt = new TFrmGlobOpt(Form1.get());
-        auto *FrmConfirm = new TFrmConfirm(Form1.get());
-        Form1->SetDialogs({FrmOption, FrmAbout, FrmGlobOpt, FrmConfirm});
-        Form1->WatchSleepAndNetwork();
+        TForm1Options options;
+        options.watchOnceShown = true;
+        options.watchSleepAndNetwork = true;
+        Form1 = std::make_unique<TForm1>(std::move(options));
+        Form1->SetDialogMaker([owner = Form1.get()] {
+            auto *FrmOption = new TFrmOption(owner);
+            auto *FrmAbout = new TFrmAbout(owner);
+            auto *FrmGlobOpt = new TFrmGlobOpt(owner);
+            auto *FrmConfirm = new TFrmConfirm(owner);
+            return TForm1Dialogs{FrmOption, FrmAbout, FrmGlobOpt, FrmConfirm};
+        });
         app.SetMainWindow(Form1.get());
         // Requests of later starts are taken once the event loop runs; a
         // start that finds no listener just ends.

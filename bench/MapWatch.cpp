@@ -8,7 +8,8 @@
 // window) before it starts the program, starts it (fork and exec), and prints
 // the milliseconds from just before the fork to the arrival of the first
 // MapNotify of a window that is not override-redirect (menus and tool tips
-// are). Then it ends the program (SIGTERM) and waits for it. Exit status 1
+// are), then that window's width and height (under a window manager, those of
+// the frame it maps). Then it ends the program (SIGTERM) and waits for it. Exit status 1
 // when the program ends, or 30 seconds pass, before a window is mapped.
 #include <xcb/xcb.h>
 
@@ -35,13 +36,31 @@ struct EventFree {
 };
 using Event = std::unique_ptr<xcb_generic_event_t, EventFree>;
 
-// True once a non-override-redirect window has been mapped.
-bool IsWindowMapped(const Event &event)
+// The window of a MapNotify of a non-override-redirect window; none for any
+// other event.
+xcb_window_t MappedWindow(const Event &event)
 {
     if ((event->response_type & kEventCodeMask) != XCB_MAP_NOTIFY)
-        return false;
+        return XCB_WINDOW_NONE;
     const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event.get());
-    return !map->override_redirect;
+    return map->override_redirect ? xcb_window_t{XCB_WINDOW_NONE} : map->window;
+}
+
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+
+// 0 × 0 when the window is already gone.
+Size WindowSize(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (!geometry)
+        return {};
+    const Size size{geometry->width, geometry->height};
+    std::free(geometry);
+    return size;
 }
 
 bool ChildEnded(pid_t child)
@@ -95,9 +114,10 @@ int main(int argc, char *argv[])
     pollfd watched{xcb_get_file_descriptor(connection), POLLIN, 0};
     while (Clock::now() - start < kGiveUp) {
         while (Event event{xcb_poll_for_event(connection)}) {
-            if (IsWindowMapped(event)) {
+            if (const xcb_window_t window = MappedWindow(event)) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                std::printf("%.3f\n", ms);
+                const Size size = WindowSize(connection, window);
+                std::printf("%.3f %d %d\n", ms, size.width, size.height);
                 EndChild(child);
                 xcb_disconnect(connection);
                 return 0;

@@ -7,8 +7,8 @@
 
 BUILD is a build folder holding app/velmo and the bench programs
 (bench_first_check, bench_bare_window, bench_map_watch). --before names a second
-program (e.g. a build of an earlier commit) whose idle cost is measured the same
-way, next to BUILD's.
+program (e.g. a build of an earlier commit) whose idle cost and start-up are
+measured the same way, next to BUILD's.
 
 One run does, in this order:
   * starts a private Dovecot (tools/dovecot_fixture.py) with the benchmark's own
@@ -30,9 +30,11 @@ One run does, in this order:
   * check: bench_first_check, 200 check threads against the same 200 users;
   * startup: start to first top-level window mapped (bench_map_watch), for a
     bare Qt window (bench_bare_window), a Qt window showing one line of text
-    (bench_bare_window text) and for the program with 0, 1 and 200
-    mailboxes, the kinds alternating with a 1 s pause before each start, one
-    unmeasured round first; medians.
+    (bench_bare_window text), both of the program's window size, and for the
+    program (and --before) with 0, 1 and 200 mailboxes, the kinds alternating
+    with a 1 s pause before each start, one unmeasured round first; medians,
+    and each kind's time over the bare window's of the same round. Once on the
+    bare Xvfb, once with openbox as window manager.
 """
 
 import argparse
@@ -61,6 +63,7 @@ POLL_S = 0.05
 AUTH_ATTEMPTS = 5
 FIRST_DISPLAY = 150
 XVFB_START_S = 10.0
+WINDOW_MANAGER_START_S = 10.0
 PAUSE_S = 1.0
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 # Resident memory of the idle program with this many mailboxes, after their first checks.
@@ -284,12 +287,73 @@ def measure_idle(program, workdir, env, folder, expected_sessions, window_s):
 
 
 def map_time(build, command, workdir, env):
+    """(milliseconds from the start to the first window mapped, (width, height) of that window)."""
     watch = os.path.join(build, "bench", "bench_map_watch")
     done = subprocess.run([watch] + command, cwd=workdir, env=env, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True)
     if done.returncode != 0:
         raise RuntimeError("bench_map_watch: " + done.stderr.strip())
-    return float(done.stdout.strip())
+    ms, width, height = done.stdout.split()
+    return float(ms), (int(width), int(height))
+
+
+@contextlib.contextmanager
+def window_manager(env):
+    """openbox on the display of env, from its first window on until the block ends."""
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + WINDOW_MANAGER_START_S
+        while b"window id #" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout:
+            if manager.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("openbox did not come up")
+            time.sleep(POLL_S)
+        yield
+    finally:
+        manager.terminate()
+        manager.wait()
+
+
+def measure_startup(build, program, before, scratch, port, newest, env, size, runs, desktop):
+    """Start to first window mapped, for each kind in turn in every round (one
+    round unmeasured); prints the medians and, per kind, the median over the
+    rounds of its time over the bare window's time of the same round."""
+    bare_window = os.path.join(build, "bench", "bench_bare_window")
+    size_argument = "%dx%d" % size
+    kinds = [("bare Qt window", [bare_window, size_argument], None),
+             ("Qt window with text", [bare_window, "text", size_argument], None)]
+    programs = [("velmo", program)] + ([("before", before)] if before else [])
+    for count in (0, 1, 200):
+        for label, path in programs:
+            kinds.append(("%s, %d mailboxes" % (label, count), [path], count))
+    times = {name: [] for name, _, _ in kinds}
+    for run in range(runs + 1):
+        for name, command, count in kinds:
+            workdir = os.path.join(scratch, "start-%s" % (count if count is not None else "bare"))
+            if run == 0:
+                if count is None:
+                    os.makedirs(workdir, exist_ok=True)
+                else:
+                    make_settings(workdir, port, newest, count)
+            # Lets the server finish the sessions of the run before.
+            time.sleep(PAUSE_S)
+            elapsed = map_time(build, command, workdir, env)[0]
+            if run > 0:
+                times[name].append(elapsed)
+    bare_times = times[kinds[0][0]]
+    bare = statistics.median(bare_times)
+    text = statistics.median(times[kinds[1][0]])
+    print("\nstart to first window mapped under Xvfb, %s, %d runs each (load %s)" % (desktop, runs, load()))
+    print("%-24s %10s %10s %10s %8s %8s %8s" % ("program", "median ms", "min ms", "max ms", "/ bare", "/ text",
+                                               "paired"))
+    for name, _, _ in kinds:
+        values = times[name]
+        median = statistics.median(values)
+        paired = statistics.median(value / bare_time for value, bare_time in zip(values, bare_times))
+        print("%-24s %10.1f %10.1f %10.1f %8.2f %8.2f %8.2f" % (name, median, min(values), max(values),
+                                                               median / bare, median / text, paired))
+    sys.stdout.flush()
 
 
 def load():
@@ -363,34 +427,15 @@ def main():
             subprocess.run([os.path.join(build, "bench", "bench_first_check"), str(port), listing,
                             str(args.check_runs)], check=True)
         if "startup" in parts:
-            bare_window = os.path.join(build, "bench", "bench_bare_window")
-            kinds = [("bare Qt window", [bare_window], None), ("Qt window with text", [bare_window, "text"], None)]
-            for count in (0, 1, 200):
-                kinds.append(("velmo, %d mailboxes" % count, [program], count))
-            times = {name: [] for name, _, _ in kinds}
-            for run in range(args.startup_runs + 1):
-                for name, command, count in kinds:
-                    workdir = os.path.join(scratch, "start-%s" % (count if count is not None else "bare"))
-                    if run == 0:
-                        if count is None:
-                            os.makedirs(workdir, exist_ok=True)
-                        else:
-                            make_settings(workdir, port, newest, count)
-                    # Lets the server finish the sessions of the run before.
-                    time.sleep(PAUSE_S)
-                    elapsed = map_time(build, command, workdir, env)
-                    if run > 0:
-                        times[name].append(elapsed)
-            bare = statistics.median(times[kinds[0][0]])
-            text = statistics.median(times[kinds[1][0]])
-            print("\nstart to first window mapped under Xvfb, %d runs each (load %s)" % (args.startup_runs, load()))
-            print("%-22s %10s %10s %10s %8s %8s" % ("program", "median ms", "min ms", "max ms", "/ bare", "/ text"))
-            for name, _, _ in kinds:
-                values = times[name]
-                median = statistics.median(values)
-                print("%-22s %10.1f %10.1f %10.1f %8.2f %8.2f" % (name, median, min(values), max(values),
-                                                                 median / bare, median / text))
-            sys.stdout.flush()
+            before = os.path.abspath(args.before) if args.before else None
+            size = map_time(build, [program], make_settings(os.path.join(scratch, "start-size"), port, newest, 1),
+                            env)[1]
+            print("\nthe program's window: %dx%d; the bare windows are made that size" % size)
+            measure_startup(build, program, before, scratch, port, newest, env, size, args.startup_runs,
+                            "no window manager")
+            with window_manager(env):
+                measure_startup(build, program, before, scratch, port, newest, env, size, args.startup_runs,
+                                "openbox")
 
         print("\nended %s UTC, load %s" % (time.strftime("%Y-%m-%d %H:%M", time.gmtime()), load()))
     finally:

@@ -88,8 +88,8 @@ protected:
         };
         options.wakeSettle = kSettle;
         options.wakeStagger = kStagger;
+        options.watchSleepAndNetwork = true;
         FForm = std::make_unique<TForm1>(options);
-        FForm->WatchSleepAndNetwork();
     }
 
     TForm1::threadList &Entry(const std::string &name)
