@@ -6,7 +6,7 @@
 
 void TForm1::LoadGlobalOptions(const std::string &settingsFolder)
 {
-    const IniFile ini(settings::GlobalOptionsFile(settingsFolder));
+    const IniFile::Contents ini = IniFile(settings::GlobalOptionsFile(settingsFolder)).Read();
     hideTaskbarButton = ini.ReadBool(settings::kInterfaceSection, settings::kTaskbarKey, false);
     blinkOnError = ini.ReadBool(settings::kInterfaceSection, settings::kIconErrorKey, true);
     notifyNewMail = ini.ReadBool(settings::kInterfaceSection, settings::kNotifyKey, false);

@@ -7,8 +7,9 @@
 
 namespace s = settings;
 
-mailInfo ReadOptions(const IniFile &ini)
+mailInfo ReadOptions(const IniFile &file)
 {
+    const IniFile::Contents ini = file.Read();
     return mailInfo{
         .password = ini.ReadString(s::kUserSection, s::kPasswordKey, ""),
         .user = ini.ReadString(s::kUserSection, s::kUserKey, ""),

@@ -18,10 +18,11 @@ inline constexpr int32_t kDefaultIntervalMinutes = 10;
 // The letter of a mailbox whose letters were never marked as read.
 inline const std::string kNothingMarked = "0";
 
-// The settings the file holds, missing keys at their defaults; the interval
+// The settings the file holds (all from one read of it), missing keys at
+// their defaults; the interval
 // comes from "time" in minutes (clamped to what 32 bits of milliseconds
 // hold), the time-out is always the mail time-out.
-mailInfo ReadOptions(const IniFile &ini);
+mailInfo ReadOptions(const IniFile &file);
 
 // Writes the seven keys in their order: host, port, user, password, time,
 // letter, namemail; all in one replacement of the file, so a process killed

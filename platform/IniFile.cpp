@@ -237,13 +237,35 @@ bool ReadsBackAsWritten(const std::string &section, const std::string &key, cons
 
 IniFile::IniFile(std::string path, bool privateFile) : FPath(std::move(path)), FPrivate(privateFile) {}
 
+IniFile::Contents IniFile::Read() const
+{
+    auto file = ReadRegularFile(FPath);
+    return Contents(file ? std::optional<std::string>(std::move(file->bytes)) : std::nullopt);
+}
+
 std::string IniFile::ReadString(const std::string &section, const std::string &key,
                                 const std::string &defaultValue) const
 {
-    const auto file = ReadRegularFile(FPath);
-    if (!file)
+    return Read().ReadString(section, key, defaultValue);
+}
+
+int32_t IniFile::ReadInteger(const std::string &section, const std::string &key,
+                             int32_t defaultValue) const
+{
+    return Read().ReadInteger(section, key, defaultValue);
+}
+
+bool IniFile::ReadBool(const std::string &section, const std::string &key, bool defaultValue) const
+{
+    return Read().ReadBool(section, key, defaultValue);
+}
+
+std::string IniFile::Contents::ReadString(const std::string &section, const std::string &key,
+                                          const std::string &defaultValue) const
+{
+    if (!FBytes)
         return defaultValue;
-    const std::vector<Line> lines = SplitLines(file->bytes);
+    const std::vector<Line> lines = SplitLines(*FBytes);
     const Location where = Locate(lines, section, key);
     if (!where.key)
         return defaultValue;
@@ -254,13 +276,14 @@ std::string IniFile::ReadString(const std::string &section, const std::string &k
 // The whole trimmed value must be an integer, read by the rules of StrToInt
 // ("0x", "x" and "$" give hexadecimal): "12abc" is not a number and gives the
 // default, as the settings reader treats any value that is not an integer.
-int32_t IniFile::ReadInteger(const std::string &section, const std::string &key,
-                             int32_t defaultValue) const
+int32_t IniFile::Contents::ReadInteger(const std::string &section, const std::string &key,
+                                       int32_t defaultValue) const
 {
     return TryStrToInt(ReadString(section, key, "")).value_or(defaultValue);
 }
 
-bool IniFile::ReadBool(const std::string &section, const std::string &key, bool defaultValue) const
+bool IniFile::Contents::ReadBool(const std::string &section, const std::string &key,
+                                 bool defaultValue) const
 {
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }

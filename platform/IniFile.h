@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A settings file in the Windows profile (INI) format, Windows-1251 text.
-// Each call opens the file anew; nothing is cached. Section and key names match
+// Each call opens the file anew (Read() once for several keys); nothing is
+// cached. Section and key names match
 // without regard to case (Cyrillic too) and may have blanks around them; values
 // come back trimmed of spaces and tabs. Lines starting with ";" are comments.
 // Where a name appears twice, the first section and the first key count.
@@ -63,6 +66,26 @@ public:
         std::vector<Entry> FEntries;
     };
 
+    // The keys of the file as they stood at one read. Several keys that belong
+    // together (a mailbox's seven settings) are read from one Contents: one
+    // opening of the file, and all of them from the same version of it, even
+    // while another process replaces the file. Reads as the single reads of
+    // IniFile below do; a file that could not be read gives every default.
+    class Contents {
+    public:
+        std::string ReadString(const std::string &section, const std::string &key,
+                               const std::string &defaultValue) const;
+        int32_t ReadInteger(const std::string &section, const std::string &key,
+                            int32_t defaultValue) const;
+        bool ReadBool(const std::string &section, const std::string &key, bool defaultValue) const;
+
+    private:
+        friend class IniFile;
+        explicit Contents(std::optional<std::string> bytes) : FBytes(std::move(bytes)) {}
+
+        std::optional<std::string> FBytes;  // none: the file could not be read
+    };
+
     // path: the file's path on disk (UTF-8), also the <path> of the error text.
     // privateFile: create the file with mode 0600 (options files hold a
     // password); otherwise 0666 less the umask. An existing file keeps its mode.
@@ -70,6 +93,8 @@ public:
 
     const std::string &FileName() const { return FPath; }
 
+    // The file as it stands now, for several reads.
+    Contents Read() const;
     // The stored text, cut to kMaxValueLength bytes.
     std::string ReadString(const std::string &section, const std::string &key,
                            const std::string &defaultValue) const;

@@ -50,6 +50,25 @@ TEST_F(IniFileTest, MissingFileSectionOrKeyGivesTheDefault)
     EXPECT_EQ(ini.ReadString("user", "host", "dflt"), "dflt");
 }
 
+// Keys read together come from the version of the file that stood at the
+// read, whatever is written after it; a file missing then gives the defaults.
+TEST_F(IniFileTest, ContentsKeepTheFileAsItWasRead)
+{
+    IniFile ini(options);
+    const IniFile::Contents missing = ini.Read();
+    ini.Write(IniFile::Batch().WriteString("user", "host", "old").WriteInteger("user", "port", 110));
+    const IniFile::Contents old = ini.Read();
+    ini.Write(IniFile::Batch().WriteString("user", "host", "new").WriteInteger("user", "port", 995));
+
+    EXPECT_EQ(missing.ReadString("user", "host", "dflt"), "dflt");
+    EXPECT_EQ(missing.ReadInteger("user", "port", 7), 7);
+    EXPECT_EQ(old.ReadString("user", "host", "dflt"), "old");
+    EXPECT_EQ(old.ReadInteger("user", "port", 7), 110);
+    EXPECT_FALSE(old.ReadBool("user", "absent", false));
+    EXPECT_EQ(ini.Read().ReadString("user", "host", "dflt"), "new");
+    EXPECT_EQ(ini.Read().ReadInteger("user", "port", 7), 995);
+}
+
 TEST_F(IniFileTest, ReadsIntegersAsTheSettingsReaderDoes)
 {
     struct Case {
