@@ -11,6 +11,7 @@
 #include "resources/Version.h"
 #include "tests/app/ModalBoxWatcher.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/support/LoopbackPorts.h"
 
 #include <QTest>
 
@@ -77,9 +78,11 @@ TEST_F(StatusTotalsTest, ClickingARowShowsTheResultTextOfItsLastCheck)
     MakeServerMailbox("b", badPass.Port());
     MakeServerMailbox("c", badUser.Port());
     MakeQuietMailbox("d");
+    RefusingPort refusing;
+    MakeServerMailbox("e", refusing.Port());
     auto form = OpenWindow();
     form->show();
-    for (int row = 1; row <= 3; ++row)
+    for (int row : {1, 2, 3, 5})
         ASSERT_TRUE(WaitUntil([&] { return !form->StringGrid1->Cells(3, row).empty(); })) << row;
 
     const std::vector<std::string> texts = {
@@ -87,9 +90,10 @@ TEST_F(StatusTotalsTest, ClickingARowShowsTheResultTextOfItsLastCheck)
         "Неверный пользователь и/или пароль",
         "Напишите разработчику о данной ошибке",
         "Данный ящик еще не проверен",
+        "Сервер отклонил соединение",
     };
     TStringGrid &grid = *form->StringGrid1;
-    for (int row = 1; row <= 4; ++row) {
+    for (int row = 1; row <= 5; ++row) {
         SCOPED_TRACE(row);
         // By mouse: a left click on the row.
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
@@ -99,7 +103,7 @@ TEST_F(StatusTotalsTest, ClickingARowShowsTheResultTextOfItsLastCheck)
     }
     // By keyboard: each move of the current row.
     grid.setFocus();
-    for (int row = 3; row >= 1; --row) {
+    for (int row = 4; row >= 1; --row) {
         SCOPED_TRACE(row);
         QTest::keyClick(&grid, Qt::Key_Up);
         EXPECT_EQ(grid.Row(), row);
