@@ -179,6 +179,9 @@ TEST_F(NotifyingWindow, WithoutAServiceNothingFails)
     auto form = OpenWindow();
     ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 2"); }));
     ASSERT_TRUE(WaitUntilWaiting("m"));
+    // The program's call for the first rise has met the empty name by now,
+    // and is not left on its way to the service that comes back below.
+    ProgramRoundTrip();
 
     SetNotificationServiceOnBus(true);
     FServer.SetScript(Maildrop(3));

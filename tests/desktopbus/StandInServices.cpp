@@ -129,56 +129,24 @@ bool ExportService(QDBusConnection &connection, const QString &name, const QStri
 }  // namespace
 
 StandInThread::StandInThread(QDBusConnection bus, TrayWatcher &watcher, NotificationService &notifications)
-    : FBus(std::move(bus)), FWatcher(watcher), FNotifications(notifications), FOwner(QThread::currentThread())
+    : BusServiceThread(std::move(bus), {&watcher, &notifications}), FWatcher(watcher), FNotifications(notifications)
 {
 }
 
-bool StandInThread::Start()
+bool StandInThread::Export()
 {
-    FWatcher.moveToThread(this);
-    FNotifications.moveToThread(this);
-    start();
-    std::unique_lock lock(FLock);
-    FChanged.wait(lock, [this] { return FExported.has_value(); });
-    return *FExported;
-}
-
-void StandInThread::Stop()
-{
-    quit();
-    // Qt's own wait is one ThreadSanitizer cannot see: the end of run() is
-    // told under the lock as well.
-    {
-        std::unique_lock lock(FLock);
-        FChanged.wait(lock, [this] { return FEnded; });
-    }
-    wait();
-}
-
-void StandInThread::run()
-{
-    // QtDBus makes the objects' helpers in their own thread, this one.
-    const bool exported = ExportService(FBus, kWatcherName, kWatcherPath, &FWatcher)
-        && ExportService(FBus, kNotificationsName, kNotificationsPath, &FNotifications);
-    QSocketNotifier actions(FNotifications.ActionsWaiting(), QSocketNotifier::Read);
-    QObject::connect(&actions, &QSocketNotifier::activated, &FNotifications,
+    FActions = std::make_unique<QSocketNotifier>(FNotifications.ActionsWaiting(), QSocketNotifier::Read);
+    QObject::connect(FActions.get(), &QSocketNotifier::activated, &FNotifications,
                      [this] { FNotifications.DeliverActions(); });
-    {
-        // Told under the lock, so the waiter cannot be gone before the call.
-        const std::lock_guard lock(FLock);
-        FExported = exported;
-        FChanged.notify_all();
-    }
-    exec();
-    FBus.unregisterService(kWatcherName);
-    FBus.unregisterService(kNotificationsName);
-    FBus.unregisterObject(kWatcherPath);
-    FBus.unregisterObject(kNotificationsPath);
-    FWatcher.moveToThread(FOwner);
-    FNotifications.moveToThread(FOwner);
-    {
-        const std::lock_guard lock(FLock);
-        FEnded = true;
-        FChanged.notify_all();
-    }
+    return ExportService(Bus(), kWatcherName, kWatcherPath, &FWatcher)
+        && ExportService(Bus(), kNotificationsName, kNotificationsPath, &FNotifications);
+}
+
+void StandInThread::Unexport()
+{
+    Bus().unregisterService(kWatcherName);
+    Bus().unregisterService(kNotificationsName);
+    Bus().unregisterObject(kWatcherPath);
+    Bus().unregisterObject(kNotificationsPath);
+    FActions.reset();
 }

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tests/support/BusServiceThread.h"
+
 #include <QDBusConnection>
 #include <QObject>
-#include <QThread>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
-#include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 // Stand-ins of the desktop's services, each on the test's own connection to
@@ -105,29 +106,19 @@ private:
 };
 
 // The thread the stand-ins answer on. It takes their names on the bus when it
-// starts and gives them up, handing the objects back to the thread that
-// started it, when it ends. Everything the test and this thread share goes
-// through the stand-ins' locks (ThreadSanitizer cannot see Qt's own).
-class StandInThread : public QThread {
+// starts and gives them up when it ends. Everything the test and this thread
+// share goes through the stand-ins' locks (ThreadSanitizer cannot see Qt's own).
+class StandInThread : public BusServiceThread {
 public:
     StandInThread(QDBusConnection bus, TrayWatcher &watcher, NotificationService &notifications);
 
-    // Starts the thread; false when a name or an object could not be taken.
-    bool Start();
-    // Ends the thread and waits for it.
-    void Stop();
-
 protected:
-    void run() override;
+    bool Export() override;
+    void Unexport() override;
 
 private:
-    QDBusConnection FBus;
     TrayWatcher &FWatcher;
     NotificationService &FNotifications;
-    QThread *const FOwner;
-    std::mutex FLock;
-    std::condition_variable FChanged;  // started or ended
-    std::optional<bool> FExported;
-    bool FEnded = false;  // run() has done all it does
+    std::unique_ptr<QSocketNotifier> FActions;  // the notification actions the test asked for
 };
 

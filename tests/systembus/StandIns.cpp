@@ -42,51 +42,20 @@ void SendPrepareForSleep(QDBusConnection &bus, bool start)
 }
 
 SystemStandIns::SystemStandIns(QDBusConnection bus, NetworkManager &network)
-    : FBus(std::move(bus)), FNetwork(network), FOwner(QThread::currentThread())
+    : BusServiceThread(std::move(bus), {&network}), FNetwork(network)
 {
 }
 
-bool SystemStandIns::Start()
+bool SystemStandIns::Export()
 {
-    FNetwork.moveToThread(this);
-    start();
-    std::unique_lock lock(FLock);
-    FChanged.wait(lock, [this] { return FExported.has_value(); });
-    return *FExported;
+    return Bus().registerObject(kNetworkPath, &FNetwork,
+                                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)
+        && Bus().registerService(kNetworkName) && Bus().registerService(kLoginName);
 }
 
-void SystemStandIns::Stop()
+void SystemStandIns::Unexport()
 {
-    quit();
-    // Qt's own wait is one ThreadSanitizer cannot see: the end of run() is
-    // told under the lock as well.
-    {
-        std::unique_lock lock(FLock);
-        FChanged.wait(lock, [this] { return FEnded; });
-    }
-    wait();
-}
-
-void SystemStandIns::run()
-{
-    // QtDBus makes the object's helpers in its own thread, this one.
-    const bool exported
-        = FBus.registerObject(kNetworkPath, &FNetwork,
-                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)
-        && FBus.registerService(kNetworkName) && FBus.registerService(kLoginName);
-    {
-        const std::lock_guard lock(FLock);
-        FExported = exported;
-        FChanged.notify_all();
-    }
-    exec();
-    FBus.unregisterService(kLoginName);
-    FBus.unregisterService(kNetworkName);
-    FBus.unregisterObject(kNetworkPath);
-    FNetwork.moveToThread(FOwner);
-    {
-        const std::lock_guard lock(FLock);
-        FEnded = true;
-        FChanged.notify_all();
-    }
+    Bus().unregisterService(kLoginName);
+    Bus().unregisterService(kNetworkName);
+    Bus().unregisterObject(kNetworkPath);
 }

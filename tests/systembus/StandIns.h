@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tests/support/BusServiceThread.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
-#include <QThread>
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 
 // Stand-ins of the system's services on the test's own connection to a
 // private bus that stands for the system bus.
@@ -52,24 +51,14 @@ void SendPrepareForSleep(QDBusConnection &bus, bool start);
 // The thread the network manager answers on (the program reads it with
 // blocking calls from the test's thread). It takes both services' names and
 // exports the network manager as it starts, and gives them up as it ends.
-class SystemStandIns : public QThread {
+class SystemStandIns : public BusServiceThread {
 public:
     SystemStandIns(QDBusConnection bus, NetworkManager &network);
 
-    // Starts the thread; false when a name or the object could not be taken.
-    bool Start();
-    // Ends the thread and waits for it.
-    void Stop();
-
 protected:
-    void run() override;
+    bool Export() override;
+    void Unexport() override;
 
 private:
-    QDBusConnection FBus;
     NetworkManager &FNetwork;
-    QThread *const FOwner;
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    std::optional<bool> FExported;  // under FLock
-    bool FEnded = false;            // under FLock
 };
