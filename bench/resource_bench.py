@@ -42,6 +42,7 @@ import contextlib
 import io
 import os
 import poplib
+import re
 import shutil
 import signal
 import statistics
@@ -69,6 +70,8 @@ CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 # Resident memory of the idle program with this many mailboxes, after their first checks.
 RSS_GOAL_BOXES = 200
 RSS_GOAL_MIB = 30.0
+# How many of the largest mappings the memory figure is broken down into.
+RESIDENT_MAPPINGS_SHOWN = 16
 # The benchmark's own settings on top of the fixture's config: the defaults
 # allow 100 processes per service, which would queue 200 sessions made at once;
 # and login processes that serve many connections each (Dovecot's
@@ -257,6 +260,7 @@ def measure_idle(program, workdir, env, folder, expected_sessions, window_s):
         threads_1 = threads_sample(child.pid)
         wall_1 = time.monotonic()
         status = proc_status("/proc/%d/status" % child.pid)
+        mappings = resident_mappings(child.pid)
         sessions_after = sessions_logged_out(folder) - before_sessions
     finally:
         child.send_signal(signal.SIGTERM)
@@ -283,7 +287,22 @@ def measure_idle(program, workdir, env, folder, expected_sessions, window_s):
         "waking": waking,
         "extra_sessions": sessions_after - expected_sessions,
         "wall": wall,
+        "mappings": mappings,
     }
+
+
+def resident_mappings(pid):
+    """Resident KiB per mapped file ("[anon]" for the rest), largest first, from /proc/PID/smaps."""
+    totals = {}
+    name = None
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            fields = line.split()
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+                name = fields[5] if len(fields) > 5 and fields[5].startswith("/") else "[anon]"
+            elif fields[0] == "Rss:":
+                totals[name] = totals.get(name, 0) + int(fields[1])
+    return sorted(totals.items(), key=lambda item: -item[1])
 
 
 def map_time(build, command, workdir, env):
@@ -415,6 +434,9 @@ def main():
                         rss = result["rss_kib"] / 1024.0
                         print("        RSS with %d mailboxes: %.1f MiB, goal at most %.0f MiB: %s" % (
                             count, rss, RSS_GOAL_MIB, "met" if rss <= RSS_GOAL_MIB else "not met"))
+                        print("        largest resident mappings (KiB): %s" % ", ".join(
+                            "%s %d" % (os.path.basename(path), kib)
+                            for path, kib in result["mappings"][:RESIDENT_MAPPINGS_SHOWN]))
                     sys.stdout.flush()
 
         if "check" in parts:

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QNetworkInformation>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
-// The system's word that the network is back: its reachability (as the
-// network manager on the system bus tells it) went to Online from something
-// else it had reported. The first report, and Online followed by Online, are
-// no return. Without a network manager nothing ever comes, and nothing fails.
+class QDBusPendingCallWatcher;
+
+// The system's word that the network is back: the network manager on the
+// system bus reported its state as connected to the internet after a state
+// that was not. The state read at start-up, and a connected state followed by
+// another, are no return. Without a system bus or a network manager nothing
+// ever comes, and nothing fails or is printed.
 class Reachability : public QObject {
     Q_OBJECT
 public:
@@ -16,8 +21,15 @@ public:
 signals:
     void CameOnline();
 
-private:
-    void Changed(QNetworkInformation::Reachability now);
+private slots:
+    // QtDBus takes signal receivers by slot name only.
+    void PropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
-    QNetworkInformation::Reachability FLast = QNetworkInformation::Reachability::Unknown;
+private:
+    void StartingStateRead(QDBusPendingCallWatcher *call);
+    void StateSeen(uint state);
+
+    // The network manager's state as last told; unknown (0) until it is.
+    uint FLast = 0;
+    bool FChangeSeen = false;
 };

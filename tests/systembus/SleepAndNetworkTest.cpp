@@ -270,4 +270,22 @@ TEST_F(SystemBusTest, MailboxesThatFailedForWantOfTheNetworkCheckWhenItComesBack
     EXPECT_EQ(wrongPassword.ConnectionCount(), 1u);
 }
 
+// The network manager was connected when the program started: telling that
+// state again is no return, and the refused mailbox goes on waiting.
+TEST_F(SystemBusTest, TheStateAtStartToldAgainIsNoReturn)
+{
+    RefusingPort refusing;
+    MakeMailbox("Refused", refusing.Port(), 30);
+    OpenWatchingWindow();
+    ASSERT_TRUE(WaitForFirstWaits());
+    ASSERT_TRUE(WaitUntil([&] { return Entry("Refused").thread->LastCode() == wsa::kConnectionRefused; }));
+    // The program's question for the state at start is answered before this.
+    ProgramRoundTrip();
+
+    FNetwork.Set(FBus, kNetworkConnectedGlobal, kConnectivityFull);
+    ProgramRoundTrip();
+    const StepClock::TimePoint since = FClocks.at("Refused")->Now();
+    EXPECT_TRUE(StillWaitingSince("Refused", since));
+}
+
 }  // namespace
