@@ -72,6 +72,8 @@ RSS_GOAL_BOXES = 200
 RSS_GOAL_MIB = 30.0
 # How many of the largest mappings the memory figure is broken down into.
 RESIDENT_MAPPINGS_SHOWN = 16
+# bench_bare_window's window title.
+BARE_WINDOW_TITLE = "bare"
 # The benchmark's own settings on top of the fixture's config: the defaults
 # allow 100 processes per service, which would queue 200 sessions made at once;
 # and login processes that serve many connections each (Dovecot's
@@ -277,10 +279,7 @@ def measure_idle(program, workdir, env, folder, expected_sessions, window_s):
             waking[name] = waking.get(name, 0) + count - count_0
     return {
         "threads": len(threads_1),
-        "rss_kib": int(status["VmRSS"].split()[0]),
-        "hwm_kib": int(status["VmHWM"].split()[0]),
-        "anon_kib": int(status["RssAnon"].split()[0]),
-        "file_kib": int(status["RssFile"].split()[0]),
+        **memory_figures(status),
         "cpu_percent": 100.0 * (ticks_1 - ticks_0) / CLOCK_TICKS / wall,
         "run_percent": 100.0 * run_ns / 1e9 / wall,
         "wakeups": switches / wall,
@@ -289,6 +288,32 @@ def measure_idle(program, workdir, env, folder, expected_sessions, window_s):
         "wall": wall,
         "mappings": mappings,
     }
+
+
+def memory_figures(status):
+    """VmRSS, VmHWM, RssAnon and RssFile in KiB, from a /proc/PID/status read."""
+    return {key: int(status[field].split()[0])
+            for key, field in (("rss_kib", "VmRSS"), ("hwm_kib", "VmHWM"), ("anon_kib", "RssAnon"),
+                               ("file_kib", "RssFile"))}
+
+
+def bare_window_memory(build, workdir, env, size):
+    """The memory figures of the bare Qt window with text, made `size`, SETTLE_S
+    after it is on the screen: the floor of any Qt Widgets window here."""
+    bare = subprocess.Popen([os.path.join(build, "bench", "bench_bare_window"), "text", "%dx%d" % size], cwd=workdir,
+                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + FIRST_CHECKS_TIMEOUT_S
+        while b"IsViewable" not in subprocess.run(["xwininfo", "-name", BARE_WINDOW_TITLE], env=env,
+                                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout:
+            if bare.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the bare window did not show")
+            time.sleep(POLL_S)
+        time.sleep(SETTLE_S)
+        return memory_figures(proc_status("/proc/%d/status" % bare.pid))
+    finally:
+        bare.terminate()
+        bare.wait()
 
 
 def resident_mappings(pid):
@@ -411,7 +436,12 @@ def main():
         env = program_environment(display, runtime_dir)
         print("Dovecot on port %d with %d users of %d letters; Xvfb on %s" % (port, users, LETTERS, display))
 
+        # The program's window size; the bare windows are made that size.
+        size = map_time(build, [program], make_settings(os.path.join(scratch, "start-size"), port, newest, 1), env)[1]
         if "idle" in parts:
+            bare = bare_window_memory(build, scratch, env, size)
+            print("\nthe bare Qt window with text, %dx%d: RSS %.1f MiB (%.1f MiB anonymous, %.1f MiB of mapped files)" % (
+                size + (bare["rss_kib"] / 1024.0, bare["anon_kib"] / 1024.0, bare["file_kib"] / 1024.0)))
             programs = [("after", program)] + ([("before", os.path.abspath(args.before))] if args.before else [])
             print("\nidle over %.0f s after the first checks (load before each: 1/5/15 min)" % args.window)
             print("%-7s %6s %8s %9s %9s %10s %10s %9s  %s" % ("build", "boxes", "threads", "RSS MiB", "HWM MiB",
@@ -432,8 +462,10 @@ def main():
                         result["anon_kib"] / 1024.0, result["file_kib"] / 1024.0))
                     if label == "after" and count == RSS_GOAL_BOXES:
                         rss = result["rss_kib"] / 1024.0
-                        print("        RSS with %d mailboxes: %.1f MiB, goal at most %.0f MiB: %s" % (
-                            count, rss, RSS_GOAL_MIB, "met" if rss <= RSS_GOAL_MIB else "not met"))
+                        print("        RSS with %d mailboxes: %.1f MiB, goal at most %.0f MiB: %s; %.2f× the bare "
+                              "window's, %.1f MiB above it" % (
+                                  count, rss, RSS_GOAL_MIB, "met" if rss <= RSS_GOAL_MIB else "not met",
+                                  result["rss_kib"] / bare["rss_kib"], (result["rss_kib"] - bare["rss_kib"]) / 1024.0))
                         print("        largest resident mappings (KiB): %s" % ", ".join(
                             "%s %d" % (os.path.basename(path), kib)
                             for path, kib in result["mappings"][:RESIDENT_MAPPINGS_SHOWN]))
@@ -450,8 +482,6 @@ def main():
                             str(args.check_runs)], check=True)
         if "startup" in parts:
             before = os.path.abspath(args.before) if args.before else None
-            size = map_time(build, [program], make_settings(os.path.join(scratch, "start-size"), port, newest, 1),
-                            env)[1]
             print("\nthe program's window: %dx%d; the bare windows are made that size" % size)
             measure_startup(build, program, before, scratch, port, newest, env, size, args.startup_runs,
                             "no window manager")
