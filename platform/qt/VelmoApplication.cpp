@@ -2,6 +2,7 @@
 #include "platform/qt/VelmoApplication.h"
 
 #include "platform/qt/Guarded.h"
+#include "platform/qt/ProgramStyle.h"
 
 #include <QLibraryInfo>
 
@@ -15,6 +16,7 @@ const QString kQtTranslation = QStringLiteral("qtbase_ru");
 VelmoApplication::VelmoApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    setStyle(new ProgramStyle);
     setQuitOnLastWindowClosed(false);
     if (FQtTexts.load(kQtTranslation, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&FQtTexts);

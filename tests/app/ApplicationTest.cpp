@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The application object's error boxes, the message box helper and the text
+// The application object's error boxes and style, the message box helper and the text
 // crossing between Windows-1251 and Qt.
 
 #include "platform/CodePage.h"
@@ -11,11 +11,15 @@
 #include "tests/app/ModalBoxWatcher.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +36,7 @@
 
 namespace {
 
+constexpr QSize kStandardPictureSize{16, 16};
 const QEvent::Type kThrowStd = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kThrowOther = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -235,6 +240,22 @@ TEST(VelmoApplicationTest, QtsOwnTextsAreRussian)
 // A minimised modal dialog comes back at a mouse button pressed on any window
 // of the program, as X11 reports it: a core event, or an event of the input
 // extension through which Qt gets the mouse. Nothing else brings it back.
+// The application's style draws the menu bar's overflow arrow from a picture
+// of its own and leaves every other standard picture to the desktop's style.
+TEST(VelmoApplicationTest, TheStyleStillHasEveryStandardPicture)
+{
+    QStyle *style = QApplication::style();
+    for (const QStyle::StandardPixmap picture :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton,
+          QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxQuestion}) {
+        EXPECT_FALSE(style->standardIcon(picture).pixmap(kStandardPictureSize).isNull()) << picture;
+    }
+    QMenuBar bar;
+    const auto *overflow = bar.findChild<QToolButton *>();
+    ASSERT_NE(overflow, nullptr);
+    EXPECT_FALSE(overflow->icon().pixmap(kStandardPictureSize).isNull());
+}
+
 TEST(ModalRecallTest, AButtonPressBringsBackAMinimisedModalDialog)
 {
     constexpr uint8_t kInputExtension = 131;
