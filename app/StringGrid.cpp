@@ -136,7 +136,10 @@ void TStringGrid::SetCells(int col, int row, const std::string &text)
     cell->setText(FromCp1251(text));
     // A write redraws its cell even when the text stays the same: the row's
     // colour follows its mailbox's state, which may have changed meanwhile.
-    viewport()->update(visualItemRect(cell));
+    // A hidden grid is drawn whole when it shows; asking for the cell's place
+    // would lay out every row added since the last write, once per write.
+    if (isVisible())
+        viewport()->update(visualItemRect(cell));
 }
 
 int TStringGrid::RowCount() const
