@@ -252,7 +252,6 @@ public:
     void ItemOptionMailClick();
     void ItemDeleteMailClick();
 
-
     // --- The program settings and About (ProgramCommands.cpp).
     void ItemGlobOptionsClick();
     void ItemAboutClick();

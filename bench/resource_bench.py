@@ -437,7 +437,9 @@ def main():
         print("Dovecot on port %d with %d users of %d letters; Xvfb on %s" % (port, users, LETTERS, display))
 
         # The program's window size; the bare windows are made that size.
-        size = map_time(build, [program], make_settings(os.path.join(scratch, "start-size"), port, newest, 1), env)[1]
+        if parts & {"idle", "startup"}:
+            size = map_time(build, [program], make_settings(os.path.join(scratch, "start-size"), port, newest, 1),
+                            env)[1]
         if "idle" in parts:
             bare = bare_window_memory(build, scratch, env, size)
             print("\nthe bare Qt window with text, %dx%d: RSS %.1f MiB (%.1f MiB anonymous, %.1f MiB of mapped files)" % (
