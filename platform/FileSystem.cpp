@@ -20,6 +20,10 @@ namespace {
 
 thread_local uint32_t lastError = winerr::kSuccess;
 
+// Every folder the program makes holds settings, passwords among them: for
+// its owner alone.
+constexpr mode_t kFolderMode = 0700;
+
 bool Fail(uint32_t winError)
 {
     lastError = winError;
@@ -131,7 +135,7 @@ bool SameFolder(const std::string &a, const std::string &b)
 
 bool CreateDirectory(const std::string &path)
 {
-    if (mkdir(path.c_str(), 0755) == 0)
+    if (mkdir(path.c_str(), kFolderMode) == 0)
         return true;
     // Windows tells a missing parent folder (a path not found) from a missing file.
     return errno == ENOENT ? Fail(winerr::kPathNotFound) : FailFromErrno();

@@ -79,6 +79,7 @@ bool SameFolder(const std::string &a, const std::string &b);
 // CreateDirectory fails with kAlreadyExists when anything exists at path, and
 // with kPathNotFound when its parent folder is missing (so does MoveFile when
 // the destination's folder is missing; a missing source is kFileNotFound).
+// CreateDirectory makes the folder for its owner alone (mode 0700).
 // DeleteFile refuses a folder and a file whose owner may not write
 // (kAccessDenied). RemoveDir removes an empty folder (else kDirNotEmpty).
 bool CreateDirectory(const std::string &path);

@@ -20,6 +20,9 @@
 namespace {
 
 constexpr std::string_view kDefaultLineEnd = "\r\n";  // Windows text files
+constexpr mode_t kPrivateMode = 0600;
+constexpr mode_t kSharedMode = 0666;  // less the umask
+constexpr size_t kBytesPerKib = 1024;
 
 // One line of the file: its text and its own line end ("\r\n", "\n", or
 // nothing for a last line without one), so that it can be written back as it was.
@@ -174,29 +177,33 @@ std::string WithValue(std::string_view bytes, const std::string &section, const 
     return JoinLines(lines);
 }
 
-// Appends the rest of an open file to bytes; false when a read fails.
-bool ReadAll(int fd, std::string &bytes)
+// Appends the rest of an open file to bytes, but no more than limit bytes in
+// all; false when a read fails.
+bool ReadAll(int fd, std::string &bytes, size_t limit)
 {
     char buffer[8192];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+    while (bytes.size() < limit) {
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return n == 0;
         bytes.append(buffer, static_cast<size_t>(n));
     }
+    return true;
 }
 
 struct RegularFile {
-    std::string bytes;
+    std::string bytes;  // the first kMaxFileSize bytes; all of them unless tooLarge
     mode_t mode;
+    bool tooLarge;      // longer than kMaxFileSize bytes
 };
 
 // The bytes and mode of the regular file at path. Opening never blocks (a fifo
 // would wait for a writer) and never follows a symbolic link (a link to
-// /dev/zero would read without end). nullopt for anything else or when it
-// cannot be read; errno is then ENOENT only when nothing stands at path.
+// /dev/zero would read without end). Never more than one byte beyond
+// kMaxFileSize is read, whatever the file's size. nullopt for anything else or
+// when it cannot be read; errno is then ENOENT only when nothing stands at path.
 std::optional<RegularFile> ReadRegularFile(const std::string &path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
@@ -205,9 +212,14 @@ std::optional<RegularFile> ReadRegularFile(const std::string &path)
     std::optional<RegularFile> file;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        file = RegularFile{{}, st.st_mode};
-        if (!ReadAll(fd, file->bytes))
+        file = RegularFile{{}, st.st_mode, false};
+        if (ReadAll(fd, file->bytes, IniFile::kMaxFileSize + 1)) {
+            file->tooLarge = file->bytes.size() > IniFile::kMaxFileSize;
+            if (file->tooLarge)
+                file->bytes.resize(IniFile::kMaxFileSize);
+        } else {
             file.reset();
+        }
     }
     close(fd);
     if (!file)
@@ -233,14 +245,28 @@ bool ReadsBackAsWritten(const std::string &section, const std::string &key, cons
     return !SectionName(keyLine) && entry && entry->key == key && name && *name == section;
 }
 
+// The refusal of a write to a file longer than IniFile::IniFile::kMaxFileSize
+// (alreadyTooLarge), or of one that would make the file longer.
+std::runtime_error TooLarge(const std::string &path, bool alreadyTooLarge)
+{
+    const std::string limit = std::to_string(IniFile::kMaxFileSize / kBytesPerKib) + " КБ";
+    return std::runtime_error(IniFile::WriteRefused(path).what()
+                              + (alreadyTooLarge ? ": файл больше " + limit + ", и его конец был бы потерян"
+                                                 : ": файл стал бы больше " + limit));
+}
+
 }  // namespace
 
 IniFile::IniFile(std::string path, bool privateFile) : FPath(std::move(path)), FPrivate(privateFile) {}
 
 IniFile::Contents IniFile::Read() const
 {
+    // A file too long for a settings file reads as one that cannot be read:
+    // its first part alone could give keys that its tail overrides.
     auto file = ReadRegularFile(FPath);
-    return Contents(file ? std::optional<std::string>(std::move(file->bytes)) : std::nullopt);
+    if (!file || file->tooLarge)
+        return Contents(std::nullopt);
+    return Contents(std::move(file->bytes));
 }
 
 std::string IniFile::ReadString(const std::string &section, const std::string &key,
@@ -315,20 +341,27 @@ void IniFile::Write(const Batch &batch)
         throw refused;
     if (exists && (old->mode & S_IWUSR) == 0)
         throw refused;
+    // Rewriting a file longer than what is read of it would cut its tail off.
+    if (exists && old->tooLarge)
+        throw TooLarge(FPath, true);
 
-    // An existing file keeps its mode; a new options file is for its owner alone.
-    const mode_t createMode = exists || FPrivate ? 0600 : 0666;
+    // An options file is for its owner alone, also one made readable to others
+    // by hand; any other existing file keeps its mode.
+    const mode_t createMode = exists || FPrivate ? kPrivateMode : kSharedMode;
     std::optional<mode_t> chmodTo;
-    if (exists)
+    if (FPrivate)
+        chmodTo = kPrivateMode;
+    else if (exists)
         chmodTo = old->mode & 07777;
-    else if (FPrivate)
-        chmodTo = 0600;
 
     // Each write applied to the bytes the one before left, as single writes
     // would apply them to the file.
     std::string bytes = exists ? old->bytes : std::string();
     for (const Batch::Entry &entry : batch.Entries())
         bytes = WithValue(bytes, entry.section, entry.key, entry.value);
+    // Nor may a write make a file that the next read would not take.
+    if (bytes.size() > kMaxFileSize)
+        throw TooLarge(FPath, false);
     if (!filereplace::ReplaceFile(FPath, bytes, createMode, chmodTo))
         throw refused;
 }
@@ -347,8 +380,9 @@ void IniFile::RemoveLeftOverTempFiles() const
 
 std::runtime_error IniFile::WriteRefused(const std::string &path)
 {
-    return std::runtime_error("Unable to write to " + path);
+    return std::runtime_error("Не удалось записать файл " + path);
 }
+
 
 void IniFile::WriteInteger(const std::string &section, const std::string &key, int32_t value)
 {

@@ -28,12 +28,16 @@
 // Only regular files count: a symbolic link (never followed, whatever it leads
 // to), fifo, device or folder at the path reads as a missing file and is never
 // written through or replaced. Opening never blocks.
+// Only the first kMaxFileSize bytes of a file are ever read: a longer file
+// reads as one that cannot be read (every key at its default), and a write to
+// it, or one that would make a file longer, is refused with a message of its
+// own, so that no write ever cuts a file's tail off.
 // A refused write (missing folder, a file whose owner may not write, a path
 // that is not a regular file, a section, key or value holding CR, LF or NUL,
 // which would add a line of its own, a section or key that would not read
 // back as written (blanks around it, a key holding "=" or starting with ";",
 // a key line that reads as a section line), a failed write) throws
-// std::runtime_error("Unable to write to <path>") and leaves the old file as
+// std::runtime_error("Не удалось записать файл <path>") and leaves the old file as
 // it was and no temp file behind.
 //
 // Several keys that belong together (a mailbox's seven settings, the two
@@ -45,6 +49,8 @@
 class IniFile {
 public:
     static constexpr size_t kMaxValueLength = 2047;
+    // The longest file read: far more than any settings file needs.
+    static constexpr size_t kMaxFileSize = 256 * 1024;
 
     // Writes to make together, in order: the file ends up with the bytes the
     // single writes in that order would give it.
@@ -87,8 +93,9 @@ public:
     };
 
     // path: the file's path on disk (UTF-8), also the <path> of the error text.
-    // privateFile: create the file with mode 0600 (options files hold a
-    // password); otherwise 0666 less the umask. An existing file keeps its mode.
+    // privateFile: the file is written with mode 0600 (options files hold a
+    // password), also when it stood there with another mode; otherwise a new
+    // file gets 0666 less the umask and an existing file keeps its mode.
     explicit IniFile(std::string path, bool privateFile = false);
 
     const std::string &FileName() const { return FPath; }
@@ -120,8 +127,8 @@ public:
     // file is used; no write of the file may be under way.
     void RemoveLeftOverTempFiles() const;
 
-    // The error of a refused write: "Unable to write to <path>". Also for a
-    // caller that refuses a write before it gets as far as a file.
+    // The error of a refused write: "Не удалось записать файл <path>". Also
+    // for a caller that refuses a write before it gets as far as a file.
     static std::runtime_error WriteRefused(const std::string &path);
 
 private:

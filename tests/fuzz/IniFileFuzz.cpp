@@ -6,7 +6,7 @@
 //
 // Properties: a write is refused exactly when section, key or value holds CR,
 // LF or NUL, or when its line would not be found again (WouldNotReadBack); a
-// refused write throws "Unable to write to <path>" and leaves the file byte
+// refused write throws "Не удалось записать файл <path>" and leaves the file byte
 // for byte as it was; a write that goes through is read back as the
 // value written, trimmed of blanks and cut as reads cut, every other key that
 // read before reads the same after, and the lines change as IniFile.h says:
@@ -261,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         ini.WriteString(write->section, write->key, write->value);
     } catch (const std::runtime_error &error) {
-        FUZZ_CHECK(error.what() == "Unable to write to " + path);
+        FUZZ_CHECK(error.what() == "Не удалось записать файл " + path);
         refused = true;
     }
     const bool breaks = HoldsLineBreak(write->section) || HoldsLineBreak(write->key) || HoldsLineBreak(write->value);

@@ -162,6 +162,18 @@ TEST_F(FileSystemTest, CreateDirectoryMakesOneFolder)
     EXPECT_EQ(fs::GetLastError(), fs::winerr::kFilenameTooLong);
 }
 
+// The folders hold passwords: for the owner alone, whatever the umask lets by.
+TEST_F(FileSystemTest, CreateDirectoryMakesAFolderForItsOwnerAlone)
+{
+    const mode_t oldMask = umask(0);
+    const bool made = fs::CreateDirectory(dir.File("velmo"));
+    umask(oldMask);
+    ASSERT_TRUE(made);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.File("velmo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
 TEST_F(FileSystemTest, MoveFileMovesFilesAndFoldersWithTheirContent)
 {
     dir.Write("a.txt", "a");

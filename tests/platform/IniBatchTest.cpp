@@ -137,21 +137,21 @@ TEST_F(IniBatchTest, ARefusalAnywhereInTheBatchWritesNothing)
         SCOPED_TRACE(c.name);
         dir.Write("options.velmo", before);
         const std::string path = dir.File("options.velmo");
-        EXPECT_EQ(Refusal([&] { IniFile(path, true).Write(c.batch); }), "Unable to write to " + path);
+        EXPECT_EQ(Refusal([&] { IniFile(path, true).Write(c.batch); }), "Не удалось записать файл " + path);
         EXPECT_EQ(dir.Read("options.velmo"), before);
 
         const std::string missing = dir.File("new.velmo");
-        EXPECT_EQ(Refusal([&] { IniFile(missing, true).Write(c.batch); }), "Unable to write to " + missing);
+        EXPECT_EQ(Refusal([&] { IniFile(missing, true).Write(c.batch); }), "Не удалось записать файл " + missing);
         EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
     }
 
     // A file the batch may not write at all: refused as a single write is.
     ASSERT_EQ(chmod(dir.File("options.velmo").c_str(), 0400), 0);
     EXPECT_EQ(Refusal([&] { IniFile(dir.File("options.velmo")).Write(ManyWrites()); }),
-              "Unable to write to " + dir.File("options.velmo"));
+              "Не удалось записать файл " + dir.File("options.velmo"));
     EXPECT_EQ(dir.Read("options.velmo"), before);
     const std::string noFolder = dir.File("gone/options.velmo");
-    EXPECT_EQ(Refusal([&] { IniFile(noFolder).Write(ManyWrites()); }), "Unable to write to " + noFolder);
+    EXPECT_EQ(Refusal([&] { IniFile(noFolder).Write(ManyWrites()); }), "Не удалось записать файл " + noFolder);
     EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
 }
 

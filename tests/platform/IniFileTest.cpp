@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -153,18 +154,87 @@ TEST_F(IniFileTest, NewOptionsFileHoldsTheKeysInWritingOrder)
     EXPECT_EQ(ini.ReadString("user", "password", ""), password);  // "=" inside a value is the value's
 }
 
-TEST_F(IniFileTest, NewSharedFileTakesTheUmaskAndExistingFilesKeepTheirMode)
+TEST_F(IniFileTest, NewSharedFileTakesTheUmaskAndExistingSharedFilesKeepTheirMode)
 {
+    const std::string shared = dir.File("globaloptions.velmo");
     const mode_t oldMask = umask(022);
-    IniFile(dir.File("globaloptions.velmo")).WriteBool("interface", "taskbar", true);
+    IniFile(shared).WriteBool("interface", "taskbar", true);
     umask(oldMask);
-    EXPECT_EQ(ModeOf(dir.File("globaloptions.velmo")), 0644u);
+    EXPECT_EQ(ModeOf(shared), 0644u);
 
-    dir.Write("options.velmo", "[user]\r\nhost=a\r\n");
-    ASSERT_EQ(chmod(options.c_str(), 0640), 0);
-    IniFile(options, true).WriteString("user", "host", "b");
-    EXPECT_EQ(ModeOf(options), 0640u);
-    EXPECT_EQ(dir.Read("options.velmo"), "[user]\r\nhost=b\r\n");
+    ASSERT_EQ(chmod(shared.c_str(), 0640), 0);
+    IniFile(shared).WriteBool("interface", "taskbar", false);
+    EXPECT_EQ(ModeOf(shared), 0640u);
+    EXPECT_EQ(dir.Read("globaloptions.velmo"), "[interface]\r\ntaskbar=0\r\n");
+}
+
+// A password file made readable to others by hand is the owner's alone again
+// after the next write, whatever mode it had.
+TEST_F(IniFileTest, ARewrittenOptionsFileIsTheOwnersAlone)
+{
+    for (const mode_t mode : {0644, 0666, 0640, 0604, 0700, 0600}) {
+        SCOPED_TRACE(mode);
+        dir.Write("options.velmo", "[user]\r\nhost=a\r\n");
+        ASSERT_EQ(chmod(options.c_str(), mode), 0);
+        IniFile(options, true).WriteString("user", "host", "b");
+        EXPECT_EQ(ModeOf(options), 0600u);
+        EXPECT_EQ(dir.Read("options.velmo"), "[user]\r\nhost=b\r\n");
+    }
+}
+
+// A file longer than any settings file reads as one that cannot be read, and
+// no write cuts it: its bytes stay as they were, whatever its size. Reading
+// stops one byte past the bound, so even a file of a gigabyte (sparse, so
+// that it costs no disk) is over at once.
+TEST_F(IniFileTest, AFileBeyondTheBoundReadsAsUnreadableAndIsNeverRewritten)
+{
+    const std::string head = "[user]\r\nport=995\r\nhost=h\r\n";
+    const std::string longest = head + std::string(IniFile::kMaxFileSize - head.size(), '\n');
+    const std::string tooLong = longest + "\n";
+    const std::string tooLarge = "Не удалось записать файл " + options
+        + ": файл больше " + std::to_string(IniFile::kMaxFileSize / 1024) + " КБ, и его конец был бы потерян";
+
+    dir.Write("options.velmo", longest);
+    EXPECT_EQ(IniFile(options).ReadInteger("user", "port", 110), 995);
+    EXPECT_EQ(IniFile(options).Read().ReadString("user", "host", ""), "h");
+
+    dir.Write("options.velmo", tooLong);
+    IniFile ini(options, true);
+    EXPECT_EQ(ini.ReadInteger("user", "port", 110), 110);
+    EXPECT_EQ(ini.Read().ReadString("user", "host", "none"), "none");
+    EXPECT_EQ(Refusal([&] { ini.WriteString("user", "host", "x"); }), tooLarge);
+    EXPECT_EQ(dir.Read("options.velmo"), tooLong);
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
+
+    constexpr off_t kGigabyte = off_t{1} << 30;
+    dir.Write("options.velmo", head);
+    ASSERT_EQ(truncate(options.c_str(), kGigabyte), 0);
+    EXPECT_EQ(ini.ReadInteger("user", "port", 110), 110);
+    EXPECT_EQ(Refusal([&] { ini.Write(IniFile::Batch().WriteString("user", "host", "x")); }), tooLarge);
+    EXPECT_EQ(std::filesystem::file_size(options), static_cast<uintmax_t>(kGigabyte));
+    std::ifstream in(options, std::ios::binary);
+    std::string start(head.size(), '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, head);
+}
+
+// A write that would make the file longer than the next read takes is
+// refused; the file stays as it was.
+TEST_F(IniFileTest, AWriteThatWouldGrowTheFileBeyondTheBoundIsRefused)
+{
+    const std::string head = "[user]\r\nhost=h\r\n";
+    const std::string nearly = head + std::string(IniFile::kMaxFileSize - head.size() - 8, '\n');
+    dir.Write("options.velmo", nearly);
+    IniFile ini(options, true);
+    ini.WriteString("user", "host", "abc");  // 2 bytes more: still within the bound
+    const std::string written = dir.Read("options.velmo");
+    EXPECT_EQ(written.size(), nearly.size() + 2);
+
+    EXPECT_EQ(Refusal([&] { ini.WriteString("user", "password", "secret"); }),
+              "Не удалось записать файл " + options + ": файл стал бы больше "
+                  + std::to_string(IniFile::kMaxFileSize / 1024) + " КБ");
+    EXPECT_EQ(dir.Read("options.velmo"), written);
+    EXPECT_EQ(ini.ReadString("user", "host", ""), "abc");
 }
 
 TEST_F(IniFileTest, EditRewritesTheSevenLinesInPlaceAndKeepsEveryOtherByte)
@@ -304,7 +374,7 @@ TEST_F(IniFileTest, WriteIntoAMissingFolderIsRefusedAndCreatesNoFolder)
 {
     const std::string path = dir.File("missing/options.velmo");
     IniFile ini(path, true);
-    EXPECT_EQ(Refusal([&] { ini.WriteString("user", "letter", "17"); }), "Unable to write to " + path);
+    EXPECT_EQ(Refusal([&] { ini.WriteString("user", "letter", "17"); }), "Не удалось записать файл " + path);
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
     EXPECT_TRUE(NamesIn(dir.Path()).empty());
 }
@@ -316,8 +386,8 @@ TEST_F(IniFileTest, FileWhoseOwnerMayNotWriteIsRefusedAndStaysAsItWas)
         dir.Write("options.velmo", before);
         ASSERT_EQ(chmod(options.c_str(), mode), 0);
         IniFile ini(options, true);
-        EXPECT_EQ(Refusal([&] { ini.WriteString("user", "letter", "17"); }), "Unable to write to " + options);
-        EXPECT_EQ(Refusal([&] { ini.WriteString("user", "newkey", "1"); }), "Unable to write to " + options);
+        EXPECT_EQ(Refusal([&] { ini.WriteString("user", "letter", "17"); }), "Не удалось записать файл " + options);
+        EXPECT_EQ(Refusal([&] { ini.WriteString("user", "newkey", "1"); }), "Не удалось записать файл " + options);
         EXPECT_EQ(dir.Read("options.velmo"), before);
         EXPECT_EQ(ModeOf(options), mode);
         EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
@@ -339,7 +409,7 @@ TEST_F(IniFileTest, SectionKeyOrValueHoldingALineBreakIsRefused)
                           ini.WriteString(part == 0 ? broken : "user", part == 1 ? broken : "host",
                                           part == 2 ? broken : "x");
                       }),
-                      "Unable to write to " + options);
+                      "Не удалось записать файл " + options);
             EXPECT_EQ(dir.Read("options.velmo"), before);
             EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
         }
@@ -348,7 +418,7 @@ TEST_F(IniFileTest, SectionKeyOrValueHoldingALineBreakIsRefused)
     // Nor is a missing file created by such a write.
     const std::string fresh = dir.File("globaloptions.velmo");
     EXPECT_EQ(Refusal([&] { IniFile(fresh).WriteString("interface", "taskbar", "1\n[user]"); }),
-              "Unable to write to " + fresh);
+              "Не удалось записать файл " + fresh);
     EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
 }
 
@@ -371,7 +441,7 @@ TEST_F(IniFileTest, NamesThatWouldNotReadBackAreRefused)
         SCOPED_TRACE(std::string("[") + c.section + "] " + c.key + "=" + c.value);
         dir.Write("options.velmo", before);
         EXPECT_EQ(Refusal([&] { IniFile(options).WriteString(c.section, c.key, c.value); }),
-                  "Unable to write to " + options);
+                  "Не удалось записать файл " + options);
         EXPECT_EQ(dir.Read("options.velmo"), before);
         EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
     }
@@ -430,7 +500,7 @@ TEST_F(IniFileTest, PathThatIsNoRegularFileReadsAsMissingAndIsNeverWritten)
                 return answer;
             },
             kMemoryHeadroom);
-        EXPECT_EQ(answer, "default|110|Unable to write to " + options);
+        EXPECT_EQ(answer, "default|110|Не удалось записать файл " + options);
 
         // The very fifo or link still stands there.
         struct stat after {};
@@ -447,7 +517,7 @@ TEST_F(IniFileTest, PathThatIsNoRegularFileReadsAsMissingAndIsNeverWritten)
 TEST_F(IniFileTest, FolderStandingAtTheFilesPathIsRefused)
 {
     ASSERT_TRUE(std::filesystem::create_directory(options));
-    EXPECT_EQ(Refusal([&] { IniFile(options).WriteString("user", "host", "h"); }), "Unable to write to " + options);
+    EXPECT_EQ(Refusal([&] { IniFile(options).WriteString("user", "host", "h"); }), "Не удалось записать файл " + options);
     EXPECT_TRUE(std::filesystem::is_empty(options));
 }
 
@@ -487,7 +557,7 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOldFileIntactAndNoTempFile)
         const FileSizeLimit limit(before.size());
         message = Refusal([&] { ini.WriteString("user", "letter", std::string(100, '7')); });
     }
-    EXPECT_EQ(message, "Unable to write to " + options);
+    EXPECT_EQ(message, "Не удалось записать файл " + options);
     EXPECT_EQ(dir.Read("options.velmo"), before);
     EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"options.velmo"});
 

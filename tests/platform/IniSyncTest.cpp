@@ -91,7 +91,7 @@ TEST_P(IniSyncTest, AFailedSyncOfTheTempFileRefusesTheWriteBeforeTheRename)
     std::vector<Call> calls;
     {
         SyncLog log(dir.Path(), SyncLog::FileSync::kFail);
-        EXPECT_EQ(Refusal([&] { Write(); }), "Unable to write to " + options);
+        EXPECT_EQ(Refusal([&] { Write(); }), "Не удалось записать файл " + options);
         calls = log.Calls();
     }
     EXPECT_THAT(calls, ElementsAre(AllOf(Field(&Call::kind, Kind::kFileSync),

@@ -92,7 +92,7 @@ std::string Shown(const std::string &bytes)
 
 SyncLog::SyncLog(const std::string &folder, FileSync fileSync)
 {
-    const sfs::path canonical = sfs::canonical(folder);
+    const sfs::path canonical = sfs::weakly_canonical(folder);
     std::lock_guard lock(gLock);
     if (gArmed)
         throw std::logic_error("SyncLog: one log at a time");

@@ -29,7 +29,8 @@ public:
         bool operator==(const Call &) const = default;
     };
 
-    // Starts noting the calls on folder. Paths are noted with every link
+    // Starts noting the calls on folder, which may be made only later (its
+    // parent's path must then hold no link). Paths are noted with every link
     // resolved, as std::filesystem::canonical gives them.
     explicit SyncLog(const std::string &folder, FileSync fileSync = FileSync::kReal);
     // Stops noting.
