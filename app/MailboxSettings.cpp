@@ -2,21 +2,86 @@
 #include "app/MailboxSettings.h"
 
 #include "app/Interval.h"
+#include "app/MailboxRefusals.h"
 #include "dialogs/UnitOptMail.h"
 #include "platform/CodePage.h"
 #include "platform/StrToInt.h"
 #include "platform/Trim.h"
 #include "platform/qt/Text.h"
 
+#include <QLabel>
 #include <QLineEdit>
+
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
-// StrToInt reads ASCII only, so the UTF-8 form gives the same number and a
-// message that shows the text as typed.
-int32_t ReadInteger(const std::string &text)
+// StrToInt reads ASCII only, so the UTF-8 form gives the same number.
+std::optional<int32_t> ReadInteger(const std::string &text)
 {
-    return StrToInt(codepage::Cp1251ToUtf8(text));
+    return TryStrToInt(codepage::Cp1251ToUtf8(text));
+}
+
+std::optional<int32_t> TypedPort(const std::string &text)
+{
+    const std::optional<int32_t> port = ReadInteger(text);
+    if (!port || *port < kMinPort || *port > kMaxPort)
+        return std::nullopt;
+    return port;
+}
+
+std::optional<int32_t> TypedIntervalMs(const std::string &text)
+{
+    const std::optional<int32_t> minutes = ReadInteger(text);
+    return minutes ? TypedInterval(*minutes) : std::nullopt;
+}
+
+QString PortRefused()
+{
+    return QStringLiteral("Порт должен быть целым числом от %1 до %2!").arg(kMinPort).arg(kMaxPort);
+}
+
+QString IntervalRefused()
+{
+    return QStringLiteral("Интервал опроса должен быть целым числом минут от 0 до %1!").arg(kMaxIntervalMinutes);
+}
+
+// The field's name as its label shows it, without the colon.
+QString FieldName(const QLabel *label)
+{
+    QString name = label->text();
+    if (name.endsWith(u':'))
+        name.chop(1);
+    return name;
+}
+
+std::optional<TFrmOption::FieldRefusal> Refusal(const TFrmOption &dialog, const QString &commandFailed,
+                                                const std::optional<std::string> &keptName)
+{
+    // The fields in the order of the form, each with its label.
+    const std::pair<QLabel *, QLineEdit *> fields[] = {
+        {dialog.Label8, dialog.Edit7}, {dialog.Label3, dialog.Edit1}, {dialog.Label4, dialog.Edit2},
+        {dialog.Label1, dialog.Edit3}, {dialog.Label2, dialog.Edit4}, {dialog.Label5, dialog.Edit5},
+    };
+    for (const auto &[label, field] : fields) {
+        if (!ToCp1251(field->text())) {
+            return TFrmOption::FieldRefusal{
+                field, WithReason(commandFailed, QStringLiteral("В поле «%1» есть знак, которого нет в "
+                                                                "кодировке Windows-1251.")
+                                                     .arg(FieldName(label)))};
+        }
+    }
+    const MailboxTexts texts = *TakeTexts(dialog);
+    if (texts.name != keptName) {
+        if (const std::optional<QString> reason = NameRefusal(texts.name))
+            return TFrmOption::FieldRefusal{dialog.Edit7, WithReason(commandFailed, *reason)};
+    }
+    if (!TypedPort(texts.port))
+        return TFrmOption::FieldRefusal{dialog.Edit2, PortRefused()};
+    if (!TypedIntervalMs(texts.interval))
+        return TFrmOption::FieldRefusal{dialog.Edit5, IntervalRefused()};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -45,6 +110,11 @@ void FillDialog(TFrmOption &dialog, const std::string &caption, const MailboxTex
     dialog.Edit5->setText(FromCp1251(texts.interval));
 }
 
+void CheckOnSave(TFrmOption &dialog, const QString &commandFailed, const std::optional<std::string> &keptName)
+{
+    dialog.SetSaveCheck([&dialog, commandFailed, keptName] { return Refusal(dialog, commandFailed, keptName); });
+}
+
 MailboxTexts TextsOf(const mailInfo &info)
 {
     return {info.namemail, info.host,     std::to_string(info.port),
@@ -53,13 +123,16 @@ MailboxTexts TextsOf(const mailInfo &info)
 
 int32_t PortFromText(const std::string &text)
 {
-    return ReadInteger(text);
+    const std::optional<int32_t> port = TypedPort(text);
+    if (!port)
+        throw std::runtime_error(PortRefused().toStdString());
+    return *port;
 }
 
 int32_t IntervalFromText(const std::string &text)
 {
-    const std::optional<int32_t> interval = TypedInterval(ReadInteger(text));
+    const std::optional<int32_t> interval = TypedIntervalMs(text);
     if (!interval)
-        throw NotAnInteger(codepage::Cp1251ToUtf8(text));
+        throw std::runtime_error(IntervalRefused().toStdString());
     return *interval;
 }

@@ -303,7 +303,7 @@ private:
     void RemoveLeftOverTempFiles() const;
     // The options file in a mailbox folder (its on-disk name), for writing.
     // A name that cannot be a folder inside the settings folder gets the
-    // refusal of every refused write: "Unable to write to <path>".
+    // refusal of every refused write: "Не удалось записать файл <path>".
     IniFile OptionsFileIn(const std::string &folderName) const;
     // Whether a live mailbox lives in the folder at that path.
     bool FolderIsLive(const std::string &folderPath) const;

@@ -74,6 +74,11 @@ void TFrmOption::SetTableNames(std::function<std::vector<std::string>()> names)
     FTableNames = std::move(names);
 }
 
+void TFrmOption::SetSaveCheck(SaveCheck check)
+{
+    FSaveCheck = std::move(check);
+}
+
 void TFrmOption::showEvent(QShowEvent *event)
 {
     ModalForm::showEvent(event);
@@ -121,6 +126,10 @@ bool TFrmOption::ChecksPass()
     for (const auto &[field, message] : required) {
         if (IsBlank(field))
             return Refuse(field, message);
+    }
+    if (FSaveCheck) {
+        if (const std::optional<FieldRefusal> refusal = FSaveCheck())
+            return Refuse(refusal->field, refusal->message);
     }
     return true;
 }

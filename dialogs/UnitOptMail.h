@@ -5,7 +5,10 @@
 
 #include <QChar>
 
+#include <QString>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +21,26 @@ class QShowEvent;
 // The mailbox settings dialog, shared by the create and edit commands: they
 // set the caption and the six fields, call ShowModal and, on kAccepted, take
 // the six texts as they stand. Saving checks that no field is blank and that
-// the name is not another mailbox's; the interval field takes only digits
-// from the keyboard.
+// the name is not another mailbox's, then runs the caller's own check; the
+// interval field takes only digits from the keyboard.
 class TFrmOption : public ModalForm {
     Q_OBJECT
 public:
+    // What the caller's check refuses: the field that gets the focus, and the
+    // message shown.
+    struct FieldRefusal {
+        QLineEdit *field;
+        QString message;
+    };
+    using SaveCheck = std::function<std::optional<FieldRefusal>()>;
+
     explicit TFrmOption(QWidget *parent = nullptr);
+
+    // The caller's check of what is typed, run at each save once the
+    // dialog's own checks have passed. A refusal is shown as theirs are: the
+    // message, the focus in its field, and the dialog stays open with
+    // everything typed.
+    void SetSaveCheck(SaveCheck check);
 
     // Where the duplicate-name check finds the mailboxes' names: the
     // Windows-1251 names the main window's table shows, asked at each save.
@@ -52,4 +69,5 @@ private:
     // "" when a new one is being created.
     std::string FOriginalName;
     std::function<std::vector<std::string>()> FTableNames;
+    SaveCheck FSaveCheck;
 };

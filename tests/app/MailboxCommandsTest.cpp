@@ -11,6 +11,7 @@
 #include "tests/app/TypedOptions.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/dialogs/QtPrint.h"
+#include "tests/platform/SyncLog.h"
 #include "tests/support/GateServer.h"
 #include "tests/support/TestMailbox.h"
 
@@ -42,10 +43,28 @@ namespace {
 
 const QString kCreateFailed = QStringLiteral("Не удалось создать ящик!");
 const QString kEditFailed = QStringLiteral("Не удалось изменить данные данного ящика!");
+const QString kPortRefused = QStringLiteral("Порт должен быть целым числом от 1 до 65535!");
+const QString kIntervalRefused = QStringLiteral("Интервал опроса должен быть целым числом минут от 0 до 35791!");
+// The reasons below a refused create's or edit's message.
+const QString kStartsWithDot = QStringLiteral("Название ящика не может начинаться с точки.");
+const QString kHoldsSlash = QStringLiteral("Название ящика не может содержать знак «/».");
+const QString kTooLong = QStringLiteral("Название ящика слишком длинное для имени папки.");
+const QString kNameTaken = QStringLiteral("Это имя уже занято в папке настроек.");
+const QString kFolderExists = QStringLiteral("Папка с таким именем уже есть.");
 
-QString NotAnInteger(const QString &text)
+QString Because(const QString &message, const QString &reason)
 {
-    return QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value");
+    return message + u'\n' + reason;
+}
+
+QString NotInCp1251(const QString &field)
+{
+    return QStringLiteral("В поле «") + field + QStringLiteral("» есть знак, которого нет в кодировке Windows-1251.");
+}
+
+QString WriteFailed(const std::string &path)
+{
+    return QStringLiteral("Не удалось записать файл ") + QString::fromStdString(path);
 }
 
 // A check that finds letters a5, a6 and a7 (the newest) on the server.
@@ -172,9 +191,10 @@ protected:
         });
     }
 
-    // A create of a mailbox named `name` that must be refused with "Не удалось
-    // создать ящик!", leaving every file and folder as it was.
-    void ExpectCreateRefused(TForm1 &form, const QString &name)
+    // A create of a mailbox named `name` that the command must refuse after
+    // the dialog with "Не удалось создать ящик!" and `reason`, leaving every
+    // file and folder as it was.
+    void ExpectCreateRefused(TForm1 &form, const QString &name, const QString &reason)
     {
         const auto before = Tree();
         const int32_t count = form.mailCount;
@@ -186,11 +206,50 @@ protected:
         Run(form.ItemCreateNewMail);
 
         EXPECT_TRUE(script.Done());
-        EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{kCreateFailed});
+        EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{Because(kCreateFailed, reason)});
         ASSERT_FALSE(watcher.Boxes().empty());
         EXPECT_EQ(watcher.Boxes().at(0).icon, QMessageBox::NoIcon);
         EXPECT_EQ(Tree(), before);
         EXPECT_EQ(form.mailCount, count);
+    }
+
+    // Types `typed` into the settings dialog and saves, which the dialog must
+    // refuse: it stays open with everything typed and the focus in `field`.
+    // Then cancels. The caller's ModalBoxWatcher sees the message.
+    void SaveRefused(const Typed &typed, QLineEdit *TFrmOption::*field)
+    {
+        Type(FrmOption, typed);
+        const std::vector<QString> typedTexts = Shown(FrmOption);
+        FrmOption.Button1->click();
+        EXPECT_TRUE(FrmOption.isVisible());
+        EXPECT_EQ(Shown(FrmOption), typedTexts);
+        EXPECT_EQ(FrmOption.focusWidget(), FrmOption.*field);
+        FrmOption.Button2->click();
+    }
+
+    // A create whose save the dialog refuses with `message`, the focus in
+    // `field`; cancelled after that, it leaves every file and folder as it was.
+    void ExpectCreateRefusedInDialog(TForm1 &form, const Typed &typed, const QString &message,
+                                     QLineEdit *TFrmOption::*field)
+    {
+        const auto before = Tree();
+        const int32_t count = form.mailCount;
+        const int32_t threads = MailThread::LiveCount();
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        script.Then(FrmOption, [&] { SaveRefused(typed, field); });
+
+        Run(form.ItemCreateNewMail);
+
+        EXPECT_TRUE(script.Done());
+        const std::vector<ModalBoxWatcher::Box> boxes = watcher.Boxes();
+        EXPECT_EQ(Texts(boxes), std::vector<QString>{message});
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.at(0).icon, QMessageBox::NoIcon);
+        EXPECT_EQ(Tree(), before);
+        EXPECT_EQ(form.mailCount, count);
+        EXPECT_EQ(form.StringGrid1->RowCount(), count + 1);
+        EXPECT_EQ(MailThread::LiveCount(), threads);
     }
 
     // The letters a5 to a7 on one server for "a" and "c", a failed check with
@@ -314,6 +373,8 @@ TEST_F(MailboxCommandsTest, CreateConvertsPortAndIntervalAsTyped)
         {"dollar", QStringLiteral("$6e"), "5", "110", "5", 110, 300000},
         {"longest", QStringLiteral("110"), "35791", "110", "35791", 110, 2147460000},
         {"zero", QStringLiteral("110"), "0", "110", "0", 110, 0},
+        {"lowest port", QStringLiteral("1"), "5", "1", "5", 1, 300000},
+        {"highest port", QStringLiteral("65535"), "5", "65535", "5", 65535, 300000},
     };
     auto form = OpenWindow();
     for (const Case &c : cases) {
@@ -337,11 +398,14 @@ TEST_F(MailboxCommandsTest, CreateConvertsPortAndIntervalAsTyped)
     }
 }
 
-// An interval that is not a whole number of minutes from 0 to 35791, however
-// it got into the field (a paste passes the key filter), is refused before
-// anything is made. The folder is made before the port is converted: it then
-// stays, empty, and a later create of the same name uses it.
-TEST_F(MailboxCommandsTest, ANumberThatIsNoIntegerEndsTheCreate)
+// A port that is not a whole number from 1 to 65535 (70000 would be stored,
+// 118975 would wrap to another port) or an interval that is not a whole
+// number of minutes from 0 to 35791 (more would not fit 32 bits of
+// milliseconds), however it got into the field (a paste passes the key
+// filter), is refused when saving: the dialog stays open with everything
+// typed, nothing is made, and once the field is put right the save creates
+// the mailbox from what was typed.
+TEST_F(MailboxCommandsTest, APortOrIntervalOutOfRangeKeepsTheDialogOpen)
 {
     MakeQuietMailbox("a");
     MakeQuietMailbox("b");
@@ -349,78 +413,100 @@ TEST_F(MailboxCommandsTest, ANumberThatIsNoIntegerEndsTheCreate)
     struct Case {
         QString port;
         QString interval;
-        QString refused;
-        bool folderMade;
+        QString message;
+        QLineEdit *TFrmOption::*field;
     };
-    // The cases that leave the folder come last.
     const std::vector<Case> cases = {
-        {QStringLiteral("110"), "35792", QStringLiteral("35792"), false},
-        {QStringLiteral("110"), "99999999999", QStringLiteral("99999999999"), false},
-        {QStringLiteral("110"), "-1", QStringLiteral("-1"), false},
-        {QStringLiteral("110"), "x-9", QStringLiteral("x-9"), false},
-        {QStringLiteral("abc"), "35792", QStringLiteral("35792"), false},
-        {QStringLiteral("110 "), "5", QStringLiteral("110 "), true},
-        {QStringLiteral("abc"), "5", QStringLiteral("abc"), true},
+        {QStringLiteral("abc"), "5", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("110 "), "5", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("70000"), "5", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("118975"), "5", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("65536"), "5", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("0"), "5", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("-110"), "5", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("abc"), "35792", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("110"), "35792", kIntervalRefused, &TFrmOption::Edit5},
+        {QStringLiteral("110"), "99999999999", kIntervalRefused, &TFrmOption::Edit5},
+        {QStringLiteral("110"), "-1", kIntervalRefused, &TFrmOption::Edit5},
+        {QStringLiteral("110"), "x-9", kIntervalRefused, &TFrmOption::Edit5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.port.toStdString() + " " + c.interval.toStdString());
-        ModalBoxWatcher watcher;
-        DialogScript script;
-        AnswerCreate(script, {.name = "box", .host = "h", .port = c.port, .user = "u",
-                              .password = "pw 1", .interval = c.interval});
-
-        Run(form->ItemCreateNewMail);
-
-        EXPECT_TRUE(script.Done());
-        ASSERT_EQ(watcher.Boxes().size(), 1u);
-        EXPECT_EQ(watcher.Boxes()[0].text, NotAnInteger(c.refused));
-        EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::Critical);
-        EXPECT_EQ(IsFolder("velmo/box"), c.folderMade);
-        if (c.folderMade) {
-            EXPECT_TRUE(std::filesystem::is_empty(FDir.File("velmo/box")));
-        }
-        EXPECT_EQ(form->mailCount, 2);
-        EXPECT_EQ(form->mailList.size(), 2u);
-        EXPECT_EQ(form->StringGrid1->RowCount(), 3);
-        EXPECT_EQ(Column(*form->StringGrid1, 0), (std::vector<std::string>{"a", "b"}));
-        EXPECT_EQ(MailThread::LiveCount(), 2);
+        ExpectCreateRefusedInDialog(*form, {.name = "box", .host = "h", .port = c.port, .user = "u",
+                                            .password = "pw 1", .interval = c.interval},
+                                    c.message, c.field);
     }
 
     ModalBoxWatcher watcher;
     DialogScript script;
-    AnswerCreate(script, {.name = "box", .host = "h", .port = "995", .user = "u", .password = "pw 1",
-                          .interval = "5"});
+    script
+        .Then(FrmOption,
+              [this] {
+                  Type(FrmOption, {.name = "box", .host = "h", .port = "70000", .user = "u", .password = "pw 1",
+                                   .interval = "5"});
+                  FrmOption.Button1->click();
+              })
+        .Then(FrmOption, [this] {
+            FrmOption.Edit2->setText(QStringLiteral("995"));
+            FrmOption.Button1->click();
+        });
     Run(form->ItemCreateNewMail);
     EXPECT_TRUE(script.Done());
-    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_EQ(Texts(watcher.Boxes()), std::vector<QString>{kPortRefused});
     EXPECT_EQ(FDir.Read("velmo/box/options.velmo"), CreatedOptions("box", "995", "5"));
     EXPECT_EQ(form->mailCount, 3);
     EXPECT_EQ(Column(*form->StringGrid1, 0), (std::vector<std::string>{"a", "b", "box"}));
 }
 
-// Names that would lead outside the settings folder, or that no folder name
-// can hold, make nothing anywhere.
+// Names that would lead outside the settings folder, that no folder name can
+// hold, or that would make a hidden folder (which start-up never loads), and
+// texts that Windows-1251 cannot hold, are refused when saving with the
+// reason, and make nothing anywhere.
 TEST_F(MailboxCommandsTest, ANameThatCannotBeAMailboxFolderIsRefused)
 {
     MakeQuietMailbox("a");
     auto form = OpenWindow();
-    const std::vector<QString> names = {
-        QStringLiteral(".."),
-        QStringLiteral("."),
-        QStringLiteral("a/b"),
-        QStringLiteral("../outside"),
-        QString(256, u'x'),
-        // 200 bytes in Windows-1251, 400 as a UTF-8 folder name.
-        QString(200, u'я'),
-        // Not a Windows-1251 text at all.
-        QStringLiteral("名前"),
+    struct Case {
+        Typed typed;
+        QString reason;
+        QLineEdit *TFrmOption::*field;
     };
-    for (const QString &name : names) {
-        SCOPED_TRACE(name.toStdString());
-        ExpectCreateRefused(*form, name);
-        EXPECT_EQ(form->StringGrid1->RowCount(), 2);
-        EXPECT_EQ(MailThread::LiveCount(), 1);
+    const Typed valid{.name = "box", .host = "h", .port = "110", .user = "u", .password = "pw 1", .interval = "5"};
+    const auto named = [&valid](const QString &name) {
+        Typed typed = valid;
+        typed.name = name;
+        return typed;
+    };
+    Typed foreignHost = valid;
+    foreignHost.host = QStringLiteral("почта.名前");
+    Typed foreignPassword = valid;
+    foreignPassword.password = QStringLiteral("пароль€名");
+    const std::vector<Case> cases = {
+        {named(QStringLiteral("..")), kStartsWithDot, &TFrmOption::Edit7},
+        {named(QStringLiteral(".")), kStartsWithDot, &TFrmOption::Edit7},
+        {named(QStringLiteral(".work")), kStartsWithDot, &TFrmOption::Edit7},
+        {named(QStringLiteral(" .work ")), kStartsWithDot, &TFrmOption::Edit7},
+        {named(QStringLiteral("../outside")), kStartsWithDot, &TFrmOption::Edit7},
+        {named(QStringLiteral("a/b")), kHoldsSlash, &TFrmOption::Edit7},
+        {named(QString(256, u'x')), kTooLong, &TFrmOption::Edit7},
+        // 200 bytes in Windows-1251, 400 as a UTF-8 folder name.
+        {named(QString(200, u'я')), kTooLong, &TFrmOption::Edit7},
+        {named(QStringLiteral("名前")), NotInCp1251(QStringLiteral("Название ящика")), &TFrmOption::Edit7},
+        {foreignHost, NotInCp1251(QStringLiteral("Сервер POP3")), &TFrmOption::Edit1},
+        {foreignPassword, NotInCp1251(QStringLiteral("Пароль")), &TFrmOption::Edit4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.name->toStdString() + " " + c.typed.host->toStdString());
+        ExpectCreateRefusedInDialog(*form, c.typed, Because(kCreateFailed, c.reason), c.field);
     }
+    // A dot inside the name is no hidden folder.
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    AnswerCreate(script, named(QStringLiteral("work.2")));
+    Run(form->ItemCreateNewMail);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_EQ(Column(*form->StringGrid1, 0), (std::vector<std::string>{"a", "work.2"}));
 }
 
 // A mailbox lives in its folder whatever name its options file gives it: a
@@ -430,7 +516,7 @@ TEST_F(MailboxCommandsTest, CreateNeverTakesOverALiveMailboxsFolder)
     MakeMailbox("folder", ServerOptions("named", FQuiet.Port(), "0"));
     auto form = OpenWindow();
     ASSERT_EQ(form->mailCount, 1);
-    ExpectCreateRefused(*form, QStringLiteral("folder"));
+    ExpectCreateRefused(*form, QStringLiteral("folder"), kNameTaken);
 }
 
 TEST_F(MailboxCommandsTest, CancellingTheCreateDialogCreatesNothingEvenAfterAFailedSave)
@@ -586,27 +672,33 @@ TEST_F(MailboxCommandsTest, ARefusedEditChangesNothing)
         QString port;
         QString interval;
         QString message;
-        QMessageBox::Icon icon;
+        // The field the dialog's refusal puts the focus in; none when the
+        // command refuses after the dialog has closed.
+        QLineEdit *TFrmOption::*field;
     };
     const QString port = QString::number(FLetters.Port());
     const std::vector<Case> cases = {
-        {QStringLiteral("taken"), port, "10", kEditFailed, QMessageBox::NoIcon},
-        {QStringLiteral(".."), port, "10", kEditFailed, QMessageBox::NoIcon},
-        {QStringLiteral("."), port, "10", kEditFailed, QMessageBox::NoIcon},
-        {QStringLiteral("a/b"), port, "10", kEditFailed, QMessageBox::NoIcon},
-        {QStringLiteral("../box2"), port, "10", kEditFailed, QMessageBox::NoIcon},
-        {QString(256, u'x'), port, "10", kEditFailed, QMessageBox::NoIcon},
-        {QString(200, u'я'), port, "10", kEditFailed, QMessageBox::NoIcon},
-        {QStringLiteral("名前"), port, "10", kEditFailed, QMessageBox::NoIcon},
-        {QStringLiteral("new"), port + " ", "10", NotAnInteger(port + " "), QMessageBox::Critical},
-        {QStringLiteral("new"), QStringLiteral("abc"), "10", NotAnInteger("abc"), QMessageBox::Critical},
-        {QStringLiteral("new"), port, "35792", NotAnInteger("35792"), QMessageBox::Critical},
-        {QStringLiteral("box"), port, "35792", NotAnInteger("35792"), QMessageBox::Critical},
-        {QStringLiteral("box"), port, "99999999999", NotAnInteger("99999999999"), QMessageBox::Critical},
+        {QStringLiteral("taken"), port, "10", Because(kEditFailed, kFolderExists), nullptr},
+        {QStringLiteral(".."), port, "10", Because(kEditFailed, kStartsWithDot), &TFrmOption::Edit7},
+        {QStringLiteral("."), port, "10", Because(kEditFailed, kStartsWithDot), &TFrmOption::Edit7},
+        {QStringLiteral(".box"), port, "10", Because(kEditFailed, kStartsWithDot), &TFrmOption::Edit7},
+        {QStringLiteral("../box2"), port, "10", Because(kEditFailed, kStartsWithDot), &TFrmOption::Edit7},
+        {QStringLiteral("a/b"), port, "10", Because(kEditFailed, kHoldsSlash), &TFrmOption::Edit7},
+        {QString(256, u'x'), port, "10", Because(kEditFailed, kTooLong), &TFrmOption::Edit7},
+        {QString(200, u'я'), port, "10", Because(kEditFailed, kTooLong), &TFrmOption::Edit7},
+        {QStringLiteral("名前"), port, "10", Because(kEditFailed, NotInCp1251(QStringLiteral("Название ящика"))),
+         &TFrmOption::Edit7},
+        {QStringLiteral("new"), port + " ", "10", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("new"), QStringLiteral("abc"), "10", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("box"), QStringLiteral("70000"), "10", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("box"), QStringLiteral("0"), "10", kPortRefused, &TFrmOption::Edit2},
+        {QStringLiteral("new"), port, "35792", kIntervalRefused, &TFrmOption::Edit5},
+        {QStringLiteral("box"), port, "35792", kIntervalRefused, &TFrmOption::Edit5},
+        {QStringLiteral("box"), port, "99999999999", kIntervalRefused, &TFrmOption::Edit5},
         // Pasted: the key filter never saw them.
-        {QStringLiteral("new"), port, "-1", NotAnInteger("-1"), QMessageBox::Critical},
-        {QStringLiteral("box"), port, "-35791", NotAnInteger("-35791"), QMessageBox::Critical},
-        {QStringLiteral("box"), port, "1e3", NotAnInteger("1e3"), QMessageBox::Critical},
+        {QStringLiteral("new"), port, "-1", kIntervalRefused, &TFrmOption::Edit5},
+        {QStringLiteral("box"), port, "-35791", kIntervalRefused, &TFrmOption::Edit5},
+        {QStringLiteral("box"), port, "1e3", kIntervalRefused, &TFrmOption::Edit5},
     };
     const mailInfo info = form->mailList[0]->info;
     const CheckState state = form->mailList[0]->state;
@@ -614,13 +706,18 @@ TEST_F(MailboxCommandsTest, ARefusedEditChangesNothing)
     const auto tree = Tree();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " " + c.port.toStdString() + " " + c.interval.toStdString());
+        const Typed typed{.name = c.name, .host = "elsewhere", .port = c.port, .user = "other",
+                          .password = "changed", .interval = c.interval};
         const std::vector<ModalBoxWatcher::Box> boxes = EditRow(*form, 1, [&] {
-            Type(FrmOption, {.name = c.name, .host = "elsewhere", .port = c.port, .user = "other",
-                             .password = "changed", .interval = c.interval});
-            FrmOption.Button1->click();
+            if (c.field) {
+                SaveRefused(typed, c.field);
+            } else {
+                Type(FrmOption, typed);
+                FrmOption.Button1->click();
+            }
         });
         ASSERT_EQ(Texts(boxes), std::vector<QString>{c.message});
-        EXPECT_EQ(boxes[0].icon, c.icon);
+        EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
         EXPECT_EQ(Tree(), tree);
         EXPECT_EQ(form->mailList[0]->info, info);
         EXPECT_EQ(form->mailList[0]->state, state);
@@ -639,6 +736,132 @@ TEST_F(MailboxCommandsTest, ARefusedEditChangesNothing)
     EXPECT_TRUE(WaitUntilWaiting("box", 2));
     EXPECT_EQ(FLetters.Received(1).rfind("USER user\r\nPASS secret\r\nSTAT\r\n", 0), 0u)
         << FLetters.Received(1);
+}
+
+// A create whose options file cannot be written (the disk full, say) leaves
+// no folder behind and adds no mailbox; a folder that stood there before is
+// left as it was. The message names the file.
+TEST_F(MailboxCommandsTest, ACreateWhoseWriteFailsLeavesNothingBehind)
+{
+    MakeQuietMailbox("a");
+    auto form = OpenWindow();
+    for (const bool folderBefore : {false, true}) {
+        SCOPED_TRACE(folderBefore);
+        if (folderBefore)
+            MakeFolder("velmo/box");
+        const auto before = Tree();
+        ModalBoxWatcher watcher;
+        DialogScript script;
+        AnswerCreate(script, {.name = "box", .host = "h", .port = "995", .user = "u", .password = "pw 1",
+                              .interval = "5"});
+        {
+            const SyncLog failingWrites(FDir.File("velmo/box"), SyncLog::FileSync::kFail);
+            Run(form->ItemCreateNewMail);
+        }
+
+        EXPECT_TRUE(script.Done());
+        ASSERT_EQ(Texts(watcher.Boxes()), std::vector<QString>{WriteFailed(FDir.File("velmo/box/options.velmo"))});
+        EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(Tree(), before);
+        EXPECT_EQ(form->mailCount, 1);
+        EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+        EXPECT_EQ(MailThread::LiveCount(), 1);
+    }
+}
+
+// An edit whose options file cannot be written changes nothing: a renamed
+// folder goes back to its name, and the entry, the row and the thread keep
+// the old settings, as the file and the next start do.
+TEST_F(MailboxCommandsTest, AnEditWhoseWriteFailsChangesNothing)
+{
+    MakeServerMailbox("box", FLetters.Port(), "a4");
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));
+    ASSERT_TRUE(WaitUntilWaiting("box"));
+    const mailInfo info = form->mailList[0]->info;
+    const CheckState state = form->mailList[0]->state;
+    const auto row = RowCells(*form->StringGrid1, 1);
+    const auto tree = Tree();
+    const QString port = QString::number(FLetters.Port());
+    for (const std::string name : {"new", "box"}) {
+        SCOPED_TRACE(name);
+        std::vector<ModalBoxWatcher::Box> boxes;
+        {
+            const SyncLog failingWrites(FDir.File("velmo/" + name), SyncLog::FileSync::kFail);
+            boxes = EditRow(*form, 1, [&] {
+                Type(FrmOption, {.name = QString::fromStdString(name), .host = "elsewhere", .port = port,
+                                 .user = "other", .password = "changed", .interval = "5"});
+                FrmOption.Button1->click();
+            });
+        }
+        ASSERT_EQ(Texts(boxes), std::vector<QString>{WriteFailed(FDir.File("velmo/" + name + "/options.velmo"))});
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(Tree(), tree);
+        EXPECT_EQ(form->mailList[0]->info, info);
+        EXPECT_EQ(form->mailList[0]->folder, "box");
+        EXPECT_EQ(form->mailList[0]->state, state);
+        EXPECT_EQ(RowCells(*form->StringGrid1, 1), row);
+    }
+
+    // The thread was handed nothing: no check was asked for, and the next
+    // one logs in as before.
+    Steps("box").Grant(1);
+    EXPECT_TRUE(WaitUntilWaiting("box", 1));
+    EXPECT_EQ(FLetters.ConnectionCount(), 1u);
+    form->ItemCheckNowClick();
+    Steps("box").Grant(1);
+    ASSERT_TRUE(WaitUntil([&] { return FLetters.ConnectionCount() == 2u; }));
+    EXPECT_TRUE(WaitUntilWaiting("box", 2));
+    EXPECT_EQ(FLetters.Received(1).rfind("USER user\r\nPASS secret\r\nSTAT\r\n", 0), 0u)
+        << FLetters.Received(1);
+
+    // Once writes go through again, the same edit takes.
+    const std::vector<ModalBoxWatcher::Box> boxes = EditRow(*form, 1, [&] {
+        Type(FrmOption, {.name = "new", .password = "changed"});
+        FrmOption.Button1->click();
+    });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(IsFolder("velmo/box"));
+    EXPECT_EQ(form->mailList[0]->folder, "new");
+    EXPECT_EQ(form->mailList[0]->info.password, "changed");
+    mailInfo written = TestMailbox(FLetters.Port());
+    written.namemail = "new";
+    written.letter = "a4";
+    written.password = "changed";
+    EXPECT_EQ(FDir.Read("velmo/new/options.velmo"), OptionsFileText(written));
+}
+
+// The folders and the files that hold passwords are the user's alone: the
+// settings folder made at start-up, a created or renamed mailbox's folder,
+// and its options file, also one made readable to others by hand.
+TEST_F(MailboxCommandsTest, SettingsFoldersAndOptionsFilesAreTheOwnersAlone)
+{
+    namespace sfs = std::filesystem;
+    const auto modeOf = [this](const std::string &relative) {
+        return sfs::status(FDir.File(relative)).permissions() & sfs::perms::mask;
+    };
+    auto form = OpenWindow();
+    ASSERT_TRUE(IsFolder("velmo"));
+    EXPECT_EQ(modeOf("velmo"), sfs::perms::owner_all);
+
+    ModalBoxWatcher watcher;
+    DialogScript script;
+    AnswerCreate(script, {.name = "box", .host = "h", .port = "995", .user = "u", .password = "pw 1",
+                          .interval = "5"});
+    Run(form->ItemCreateNewMail);
+    ASSERT_TRUE(script.Done());
+    EXPECT_EQ(modeOf("velmo/box"), sfs::perms::owner_all);
+    EXPECT_EQ(modeOf("velmo/box/options.velmo"), sfs::perms::owner_read | sfs::perms::owner_write);
+
+    sfs::permissions(FDir.File("velmo/box/options.velmo"), sfs::perms::owner_read | sfs::perms::owner_write
+                                                               | sfs::perms::group_read | sfs::perms::others_read);
+    EXPECT_TRUE(EditRow(*form, 1, [this] {
+                    Type(FrmOption, {.name = "renamed"});
+                    FrmOption.Button1->click();
+                }).empty());
+    EXPECT_EQ(modeOf("velmo/renamed"), sfs::perms::owner_all);
+    EXPECT_EQ(modeOf("velmo/renamed/options.velmo"), sfs::perms::owner_read | sfs::perms::owner_write);
+    EXPECT_TRUE(watcher.Boxes().empty());
 }
 
 // --- Delete.
@@ -980,7 +1203,7 @@ TEST_F(MailboxCommandsTest, CreateRefusesAFileOrALinkInPlaceOfItsFolder)
     for (const auto &[name, makeBox] : cases) {
         SCOPED_TRACE(name);
         makeBox();
-        ExpectCreateRefused(*form, QStringLiteral("box"));
+        ExpectCreateRefused(*form, QStringLiteral("box"), kNameTaken);
         EXPECT_FALSE(std::filesystem::exists(FDir.File("nowhere")));
         std::filesystem::remove(FDir.File("velmo/box"));
     }

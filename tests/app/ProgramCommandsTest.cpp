@@ -191,7 +191,7 @@ TEST_F(ProgramCommandsTest, ARefusedLoginStartIsShownAndTheSettingsFileIsWritten
 
     ASSERT_EQ(watcher.Boxes().size(), 1u);
     EXPECT_EQ(watcher.Boxes()[0].text,
-              QStringLiteral("Unable to write to ") + QString::fromStdString(FDir.File("config/autostart/velmo.desktop")));
+              QStringLiteral("Не удалось записать файл ") + QString::fromStdString(FDir.File("config/autostart/velmo.desktop")));
     EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(form->notifyNewMail);
     EXPECT_EQ(FDir.Read("velmo/globaloptions.velmo"), "[interface]\r\ntaskbar=1\r\niconerror=0\r\nnotify=1\r\n");
@@ -239,7 +239,7 @@ TEST_F(ProgramCommandsTest, ARefusedWriteIsShownAndTheSettingsStayInForce)
 
     ASSERT_EQ(watcher.Boxes().size(), 1u);
     EXPECT_EQ(watcher.Boxes()[0].text,
-              QStringLiteral("Unable to write to ")
+              QStringLiteral("Не удалось записать файл ")
                   + QString::fromStdString(FDir.File("velmo/globaloptions.velmo")));
     EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(form->hideTaskbarButton);

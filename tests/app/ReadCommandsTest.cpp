@@ -196,7 +196,7 @@ TEST_F(ReadCommandsTest, ARefusedWriteEndsTheCommandWithItsError)
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error &error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Unable to write to " + FDir.File("velmo/folder/options.velmo"));
+                  "Не удалось записать файл " + FDir.File("velmo/folder/options.velmo"));
     }
     // What was changed in memory stays; the recount did not happen.
     EXPECT_EQ(form->mailList[0]->info.letter, "a7");
@@ -218,7 +218,7 @@ TEST_F(ReadCommandsTest, AnErrorInAMenuCommandIsShownAndTheWindowGoesOn)
     form->PopReadLetter->trigger();
     form->N12->trigger();
 
-    const QString refusal = QStringLiteral("Unable to write to ")
+    const QString refusal = QStringLiteral("Не удалось записать файл ")
         + QString::fromStdString(FDir.File("velmo/folder/options.velmo"));
     ASSERT_EQ(watcher.Boxes().size(), 2u);
     for (const ModalBoxWatcher::Box &box : watcher.Boxes()) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -404,6 +405,47 @@ TEST_F(OptionDialogTest, TabGoesDownTheRowsThenToTheButtons)
         }
     });
     EXPECT_FALSE(run.closedByScript);
+}
+
+// The caller's check runs only once the dialog's own checks pass; its refusal
+// is shown like theirs, with the focus in its field and every text kept, and
+// a later save that it lets by closes the dialog as accepted.
+TEST_F(OptionDialogTest, TheCallersCheckRefusesLikeTheDialogsOwnAndKeepsWhatWasTyped)
+{
+    const QString refusal = QStringLiteral("Порт не годится");
+    int checks = 0;
+    dialog.SetSaveCheck([&]() -> std::optional<TFrmOption::FieldRefusal> {
+        ++checks;
+        if (dialog.Edit2->text() == QStringLiteral("70000"))
+            return TFrmOption::FieldRefusal{dialog.Edit2, refusal};
+        return std::nullopt;
+    });
+    Fill(QStringLiteral("box"));
+    dialog.Edit1->clear();
+    dialog.Edit2->setText(QStringLiteral("70000"));
+    dialog.Edit7->setFocus();
+
+    const ModalRun run = RunModal(dialog, [&] {
+        EXPECT_EQ(Save(), QStringList{QStringLiteral("Введите название сервера POP3!")});
+        EXPECT_EQ(checks, 0);
+        dialog.Edit1->setText(QStringLiteral("h"));
+
+        EXPECT_EQ(Save(), QStringList{refusal});
+        EXPECT_EQ(checks, 1);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.focusWidget(), dialog.Edit2);
+        EXPECT_EQ(dialog.Tag, ModalForm::kCancelled);
+        const QStringList typed = {dialog.Edit7->text(), dialog.Edit1->text(), dialog.Edit2->text(),
+                                   dialog.Edit3->text(), dialog.Edit4->text(), dialog.Edit5->text()};
+        EXPECT_EQ(typed, (QStringList{"box", "h", "70000", "user", "secret", "10"}));
+
+        dialog.Edit2->setText(QStringLiteral("995"));
+        EXPECT_EQ(Save(), QStringList());
+        EXPECT_EQ(checks, 2);
+    });
+    EXPECT_TRUE(run.closedByScript);
+    EXPECT_EQ(run.result, ModalForm::kAccepted);
+    EXPECT_EQ(dialog.Edit2->text(), QStringLiteral("995"));
 }
 
 }  // namespace
