@@ -240,13 +240,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string &folder = FuzzTempDir();
     const std::string path = folder + "/options.velmo";
     unlink(path.c_str());
-    mode_t mode = 0600;  // what a new options file gets
-    if (write->file) {
+    constexpr mode_t kOptionsMode = 0600;  // what an options file gets, new or rewritten
+    if (write->file)
         WriteFile(path, *write->file);
-        struct stat st;
-        FUZZ_CHECK(stat(path.c_str(), &st) == 0);
-        mode = st.st_mode & 07777;
-    }
 
     const std::vector<Line> before = write->file ? LinesOf(*write->file) : std::vector<Line>{};
     std::vector<std::pair<std::string, std::string>> probes = Probes(before);
@@ -284,6 +280,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CheckLines(*write, before, LinesOf(*file), keyExisted);
 
     struct stat st;
-    FUZZ_CHECK(stat(path.c_str(), &st) == 0 && (st.st_mode & 07777) == mode);
+    FUZZ_CHECK(stat(path.c_str(), &st) == 0 && (st.st_mode & 07777) == kOptionsMode);
     return 0;
 }
