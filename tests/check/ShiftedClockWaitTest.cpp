@@ -46,21 +46,25 @@ protected:
 };
 
 // A suspend moves the program's clock on by the time asleep; a setting of
-// the wall clock does not move it.
+// the wall clock does not move it. (The clocks are read one after the other,
+// so their difference wobbles by the moment between the reads: each move is
+// told from none by half an hour.)
 TEST_F(ShiftedClockTest, TheProgramsClockRunsOnAsleepAndIgnoresTheWallClock)
 {
+    constexpr std::chrono::nanoseconds kTold = 30min;
     const std::chrono::nanoseconds before = AheadOfMonotonic();
     shiftedclocks::ShiftBootClock(1h);
     shiftedclocks::ShiftWallClock(1h);
     const std::chrono::nanoseconds asleep = AheadOfMonotonic();
-    EXPECT_GE(asleep - before, 1h);
+    EXPECT_GT(asleep - before, 1h - kTold);
+    EXPECT_LT(asleep - before, 1h + kTold);
 
-    shiftedclocks::ShiftWallClock(5h);
-    const std::chrono::nanoseconds set = AheadOfMonotonic();
-    EXPECT_LT(set - asleep, 1h);
-    shiftedclocks::ShiftWallClock(-10h);
-    EXPECT_LT(AheadOfMonotonic() - asleep, 1h);
-    EXPECT_GE(AheadOfMonotonic() - asleep, 0ns);
+    for (const std::chrono::hours set : {5h, -10h}) {
+        shiftedclocks::ShiftWallClock(set);
+        const std::chrono::nanoseconds moved = AheadOfMonotonic() - asleep;
+        EXPECT_LT(moved, kTold) << "the wall clock set by " << set.count() << " h";
+        EXPECT_GT(moved, -kTold) << "the wall clock set by " << set.count() << " h";
+    }
 }
 
 // A step of an hour; the sleeper's loop is sent round (as after a resume,

@@ -115,8 +115,9 @@ TEST(RaceLosers, EveryAttemptButTheWinnerIsClosed)
     // Only the winner is still open.
     EXPECT_EQ(OpenDescriptorCount(), before + 1);
     for (const int fd : attempts.FAdopted) {
-        if (fd != outcome.fd)
+        if (fd != outcome.fd) {
             EXPECT_TRUE(attempts.FDropped.count(fd)) << "attempt " << fd << " lost and was not dropped";
+        }
     }
     EXPECT_FALSE(attempts.FDropped.count(outcome.fd));
 

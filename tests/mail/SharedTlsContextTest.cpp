@@ -10,6 +10,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -99,6 +101,12 @@ private:
             if (fd < 0)
                 return;
             FHandshakes.emplace_back([this, fd] {
+                // A client closes as soon as its side is done: a write of
+                // this side after that fails instead of raising SIGPIPE.
+                sigset_t pipe;
+                sigemptyset(&pipe);
+                sigaddset(&pipe, SIGPIPE);
+                pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
                 SSL *ssl = SSL_new(FContext);
                 SSL_set_fd(ssl, fd);
                 SSL_accept(ssl);
