@@ -431,7 +431,7 @@ def Main() -> int:
                         help="comma-separated test programs to run (default: those that link the files' libraries)")
     parser.add_argument("--timeout", type=float, default=300, help="seconds a test program may run (default 300)")
     parser.add_argument("--jobs", type=int, default=2, help="build jobs (default 2)")
-    parser.add_argument("--list", action="store_true", help="only list the mutants found, build nothing")
+    parser.add_argument("--list", action="store_true", help="only list the mutants found and the test programs, build nothing")
     options = parser.parse_args()
 
     signal.signal(signal.SIGTERM, RaiseOnTerminate)
@@ -448,17 +448,16 @@ def Main() -> int:
     index = cindex.Index.create()
     mutants = [mutant for path in files for mutant in FindMutants(path, commands, index)]
     print(f"{len(mutants)} mutants in {', '.join(files)}")
-    if options.list:
-        originals = {path: (ROOT / path).read_bytes() for path in files}
-        for mutant in mutants:
-            print("  " + mutant.Describe(originals[mutant.path]))
-        return 0
-
     libraries = {LibraryOf(commands[str((ROOT / path).resolve())]) for path in files}
     tests = CoveringTests(build, libraries, [name for name in options.tests.split(",") if name])
     if not tests:
         sys.exit(f"no test program links {', '.join(sorted(libraries))}; name some with --tests")
     print(f"test programs: {', '.join(tests)}", flush=True)
+    if options.list:
+        originals = {path: (ROOT / path).read_bytes() for path in files}
+        for mutant in mutants:
+            print("  " + mutant.Describe(originals[mutant.path]))
+        return 0
 
     print("building and running the tests on the unchanged sources ...", flush=True)
     baseline = Build(build, tests, options.jobs)
