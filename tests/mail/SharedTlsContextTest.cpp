@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The TLS context that the process's clients share, used by many threads at
-// once while the trust settings change under them: every handshake finds a
-// whole context that trusts the server. Under ThreadSanitizer an unguarded
+// once while the trust settings change from round to round: every handshake
+// finds a whole context that trusts the server. Under ThreadSanitizer an unguarded
 // look at the shared context, or its replacement, is reported as a race.
 #include "mail/TlsClient.h"
 #include "tests/support/LoopbackPorts.h"
@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -35,9 +36,8 @@ constexpr int kRounds = 6;
 constexpr int kBoundMs = 20000;
 constexpr const char *kTrustVariable = "SSL_CERT_FILE";
 
-// Sets SSL_CERT_FILE for the test and puts the old value back. The variable
-// is set before any thread reads it, so later changes replace its value in
-// place and never move the environment under a reader.
+// Sets SSL_CERT_FILE for the test and puts the old value back. Set() changes
+// it only while no other thread reads the environment.
 class TrustFile {
 public:
     explicit TrustFile(const std::string &path)
@@ -138,8 +138,11 @@ int ConnectTo(uint16_t port)
     return fd;
 }
 
-// Two names of one trust bundle: each change of the variable has the next
-// client make a new shared context, while the others still use theirs.
+// Two names of one trust bundle, taken in turn from round to round: in each
+// round the clients shake hands all at once, and those first in find the
+// trust changed and replace the shared context while the others take it. The
+// variable changes while every client waits between rounds, as the
+// environment may not change under a thread that reads it.
 TEST(SharedTlsContext, ManyThreadsShakeHandsWhileTheTrustSettingsChange)
 {
     TestAuthority authority("shared-context");
@@ -151,18 +154,17 @@ TEST(SharedTlsContext, ManyThreadsShakeHandsWhileTheTrustSettingsChange)
     HandshakeServer server(certificate, kClients * kRounds);
     ASSERT_TRUE(server.Ready());
 
-    std::atomic<int> started{0};
-    std::atomic<int> running{kClients};
-    std::thread changer([&] {
-        for (bool useFirst = false; running > 0; useFirst = !useFirst) {
-            TrustFile::Set(useFirst ? first : second);
-            std::this_thread::yield();
-        }
+    bool useFirst = false;
+    std::barrier betweenRounds(kClients, [&]() noexcept {
+        TrustFile::Set(useFirst ? first : second);
+        useFirst = !useFirst;
     });
+    std::atomic<int> started{0};
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
         clients.emplace_back([&] {
             for (int round = 0; round < kRounds; ++round) {
+                betweenRounds.arrive_and_wait();
                 const int fd = ConnectTo(server.Port());
                 if (fd < 0)
                     continue;
@@ -172,12 +174,10 @@ TEST(SharedTlsContext, ManyThreadsShakeHandsWhileTheTrustSettingsChange)
                 client.End();
                 ::close(fd);
             }
-            --running;
         });
     }
     for (std::thread &client : clients)
         client.join();
-    changer.join();
     EXPECT_EQ(started, kClients * kRounds);
 }
 
