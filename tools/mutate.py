@@ -200,16 +200,16 @@ class MutantFinder:
         self.FMutants = []
 
     def Find(self, unit) -> list:
-        self.Walk(unit.cursor, None)
+        self.Walk(unit.cursor)
         unique = {(m.start, m.end, m.replacement): m for m in self.FMutants}
         return sorted(unique.values(), key=lambda m: (m.start, m.end, m.replacement))
 
-    def Walk(self, cursor, parent) -> None:
+    def Walk(self, cursor) -> None:
         for child in cursor.get_children():
             if child.location.file is None or child.location.file.name != self.FAbsolute:
                 continue
             self.Visit(child, cursor)
-            self.Walk(child, cursor)
+            self.Walk(child)
 
     def Visit(self, cursor, parent) -> None:
         kind = cursor.kind
@@ -229,7 +229,7 @@ class MutantFinder:
             for statement in cursor.get_children():
                 if statement.kind in (cindex.CursorKind.CALL_EXPR, cindex.CursorKind.UNEXPOSED_EXPR) \
                         and self.IsCall(statement):
-                    self.Add(statement, statement.extent.start.offset, statement.extent.end.offset,
+                    self.Add(statement.extent.start.offset, statement.extent.end.offset,
                              "call removed", "(void)0")
 
     # Each place is checked against the file's own text, so that what a macro
@@ -237,7 +237,7 @@ class MutantFinder:
     def Spelled(self, start: int, end: int) -> str:
         return self.FText[start:end].decode(errors="replace")
 
-    def Add(self, cursor, start: int, end: int, kind: str, replacement: str) -> None:
+    def Add(self, start: int, end: int, kind: str, replacement: str) -> None:
         if 0 <= start < end <= len(self.FText) and self.Spelled(start, end) != replacement:
             line = self.FText.count(b"\n", 0, start) + 1
             self.FMutants.append(Mutant(self.FPath, line, kind, start, end, replacement))
@@ -272,7 +272,7 @@ class MutantFinder:
         else:
             return
         for swap in swaps:
-            self.Add(cursor, offset, offset + len(spelling), kind, swap)
+            self.Add(offset, offset + len(spelling), kind, swap)
 
     @staticmethod
     def IsArithmetic(cursor) -> bool:
@@ -307,7 +307,7 @@ class MutantFinder:
             self.Negate(start, end, "condition negated")
 
     def Negate(self, start: int, end: int, kind: str) -> None:
-        self.Add(None, start, end, kind, f"!({self.Spelled(start, end)})")
+        self.Add(start, end, kind, f"!({self.Spelled(start, end)})")
 
     def Constant(self, cursor) -> None:
         start, end = cursor.extent.start.offset, cursor.extent.end.offset
@@ -319,7 +319,7 @@ class MutantFinder:
                     and digits[1] in "01234567" else 0)
         for changed in (value + 1, value - 1):
             if changed >= 0:
-                self.Add(cursor, start, end, "constant", f"{changed}{suffix}")
+                self.Add(start, end, "constant", f"{changed}{suffix}")
 
     def Return(self, cursor, parent) -> None:
         start, end = cursor.extent.start.offset, cursor.extent.end.offset
@@ -329,7 +329,7 @@ class MutantFinder:
             if parent is not None and parent.kind == cindex.CursorKind.COMPOUND_STMT:
                 statements = list(parent.get_children())
                 if statements and statements[-1] != cursor:
-                    self.Add(cursor, start, end, "return removed", "(void)0")
+                    self.Add(start, end, "return removed", "(void)0")
             return
         value = children[0]
         vstart, vend = value.extent.start.offset, value.extent.end.offset
@@ -349,7 +349,7 @@ class MutantFinder:
             replacement = "nullptr"
         else:
             replacement = "{}"
-        self.Add(cursor, vstart, vend, "return value replaced", replacement)
+        self.Add(vstart, vend, "return value replaced", replacement)
 
 
 def FindMutants(path: str, commands: dict, index) -> list:
@@ -426,7 +426,8 @@ def Main() -> int:
     parser.add_argument("--sample", type=int, default=10, help="how many mutants to try (default 10; 0: all)")
     parser.add_argument("--seed", type=int, default=0, help="seed of the sample (default 0)")
     parser.add_argument("--build", default="build-mutate",
-                        help="build folder, relative to the project root (default build-mutate; configured when missing)")
+                        help="build folder, relative to the project root (default build-mutate; configured "
+                             "when missing or without compile_commands.json)")
     parser.add_argument("--tests", default="",
                         help="comma-separated test programs to run (default: those that link the files' libraries)")
     parser.add_argument("--timeout", type=float, default=300, help="seconds a test program may run (default 300)")
