@@ -23,6 +23,7 @@ struct TestName {
 const TestName kTestNames[] = {
     {kIpv6OnlyHost, {"::1"}},
     {kTwoAddressHost, {kTwoAddressFirst, kTwoAddressSecond}},
+    {kNoAddressHost, {}},
 };
 
 // The addresses of one test name, of the families the hints allow, in their

@@ -14,3 +14,6 @@ inline constexpr char kIpv6OnlyHost[] = "ipv6-only.velmo.test";
 inline constexpr char kTwoAddressHost[] = "two-addresses.velmo.test";
 inline constexpr char kTwoAddressFirst[] = "127.0.0.2";
 inline constexpr char kTwoAddressSecond[] = "::1";
+
+// Resolves to no address at all, as a name the resolver does not know.
+inline constexpr char kNoAddressHost[] = "no-address.velmo.test";
