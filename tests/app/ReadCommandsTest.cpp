@@ -119,8 +119,9 @@ void ServeCheck(GateServer &gate, const std::vector<std::string> &uidsNewestFirs
     replies.push_back("+OK bye");
     for (const std::string &reply : replies) {
         ASSERT_TRUE(gate.Send(reply + "\r\n"));
-        if (reply != replies.back())
+        if (reply != replies.back()) {
             ASSERT_FALSE(gate.ReadLine(kLimit).empty());
+        }
     }
 }
 

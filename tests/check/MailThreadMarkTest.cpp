@@ -1,133 +1,157 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Mark as read while a check runs: kept, and made when the check ends, up to
-// the newest letter of the result the window showed.
+// the newest letter of the result the window showed. The checks are played
+// through a gate, which holds each one before its greeting.
 #include "tests/check/CheckTestSupport.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
-// Two letters, uid-a and uid-b (the newest).
-ScriptedPop3Server::Script TwoLetters()
+// One check's conversation up to the end, from the greeting: the unique ids
+// newest first, each one UIDL reply; the walk stops at the first that is not
+// new, so only the ids up to and including that one are asked for.
+std::vector<std::pair<std::string, std::string>> Check(const std::vector<std::string> &asked, int letters)
 {
-    return Replies({"+OK ready", "+OK", "+OK", "+OK 2 200", "+OK 2 uid-b", "+OK 1 uid-a", "+OK bye"});
-}
-
-// uid-c has come since.
-ScriptedPop3Server::Script ThreeLetters()
-{
-    return Replies({"+OK ready", "+OK", "+OK", "+OK 3 300", "+OK 3 uid-c", "+OK 2 uid-b", "+OK 1 uid-a",
-                    "+OK bye"});
+    std::vector<std::pair<std::string, std::string>> turns = {
+        {"+OK ready", "USER user"}, {"+OK", "PASS secret"}, {"+OK", "STAT"}};
+    std::string reply = "+OK " + std::to_string(letters) + " 100";
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const std::string number = std::to_string(letters - static_cast<int>(i));
+        turns.push_back({reply, "UIDL " + number});
+        reply = "+OK " + number + " " + asked[i];
+    }
+    turns.push_back({reply, "QUIT"});
+    turns.push_back({"+OK bye", ""});
+    return turns;
 }
 
 class MarkTest : public CheckTest {
 protected:
-    // A thread whose first check showed uid-a and uid-b new and whose second
-    // has begun; from the second on, the checks find uid-c too.
+    // A thread whose first check showed uid-a and uid-b new; its second check
+    // has begun and waits for the greeting.
     MailThread *StartShowingTwoNew()
     {
-        FServer.SetScript(ThreeLetters());
-        FServer.QueueScript(TwoLetters());
-        mailInfo info = Info();
-        info.letter = "0";
-        MailThread *thread = Start(info);
+        MailThread *thread = Start(GateInfo());
+        EXPECT_TRUE(FGate.Accept(kLimit));
+        Converse(FGate, Check({"uid-b", "uid-a"}, 2));
         EXPECT_TRUE(WaitParkedAt(0));
         EXPECT_EQ(FSink.Calls().at(1), SinkCall::Row(1, statustext::Checked(), 2, 2, "Box"));
         thread->CheckNow();
         EXPECT_EQ(GrantSteps(1), After::CheckBegun);
+        EXPECT_TRUE(FGate.Accept(kLimit));
         return thread;
     }
+
+    mailInfo GateInfo() const
+    {
+        mailInfo info = Info();
+        info.port = FGate.Port();
+        info.letter = "0";
+        return info;
+    }
+
+    // The hand-overs from `from` on.
+    std::vector<SinkCall> CallsFrom(std::size_t from) const
+    {
+        return std::vector<SinkCall>(FSink.Calls().begin() + static_cast<std::ptrdiff_t>(from),
+                                     FSink.Calls().end());
+    }
+
+    GateServer FGate;
 };
 
-// The check's hand-overs cannot run before this thread processes events, so
-// the check is still running when the mark is asked for.
 TEST_F(MarkTest, AMarkDuringACheckIsMadeWhenItEndsUpToWhatWasShown)
 {
     MailThread *thread = StartShowingTwoNew();
     const std::size_t before = FSink.Calls().size();
-    ASSERT_TRUE(FServer.WaitForConnections(2, kLimit));
     EXPECT_FALSE(thread->MarkRead());
+    // uid-c has come since.
+    Converse(FGate, Check({"uid-c", "uid-b", "uid-a"}, 3));
 
     ASSERT_TRUE(WaitParkedAt(1));
-    const std::vector<SinkCall> expected = {
-        SinkCall::Marked(thread->ThreadID(), "uid-b"),
-        SinkCall::State(thread->ThreadID(), CheckState::kNewLetters),
-        SinkCall::Row(1, statustext::Checked(), 1, 3, "Box"),
-        SinkCall::Totals(),
-    };
-    EXPECT_EQ(std::vector<SinkCall>(FSink.Calls().begin() + before, FSink.Calls().end()), expected);
+    const uint32_t id = thread->ThreadID();
+    EXPECT_EQ(CallsFrom(before), (std::vector<SinkCall>{
+                                     SinkCall::Marked(id, "uid-b"),
+                                     SinkCall::State(id, CheckState::kNewLetters),
+                                     SinkCall::Row(1, statustext::Checked(), 1, 3, "Box"),
+                                     SinkCall::Totals(),
+                                 }));
     EXPECT_EQ(thread->CurrentLetter(), "uid-b");
 
     // The next check counts from the marked letter: uid-c is still new.
     thread->CheckNow();
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
     EXPECT_EQ(FSink.Calls().back(), SinkCall::Row(1, statustext::Checking(), 1, 3, "Box"));
+    ASSERT_TRUE(FGate.Accept(kLimit));
+    Converse(FGate, Check({"uid-c", "uid-b"}, 3));
     ASSERT_TRUE(WaitParkedAt(2));
     EXPECT_EQ(FSink.Calls()[FSink.Calls().size() - 2], SinkCall::Row(1, statustext::Checked(), 1, 3, "Box"));
 }
 
 // The result is ready and its first hand-over waits for the window when the
 // mark comes: the result goes over as it was found, and then once more after
-// the mark.
+// the mark, which is up to the result shown before.
 TEST_F(MarkTest, AMarkDuringTheHandOversIsHandedOverAgain)
 {
     MailThread *thread = StartShowingTwoNew();
     const std::size_t before = FSink.Calls().size();
+    Converse(FGate, Check({"uid-c", "uid-b", "uid-a"}, 3));
     ASSERT_TRUE(PollUntil([&] { return FQueue->PendingCount() == 1; }));
     EXPECT_FALSE(thread->MarkRead());
 
     ASSERT_TRUE(WaitParkedAt(1));
     const uint32_t id = thread->ThreadID();
-    const std::vector<SinkCall> expected = {
-        SinkCall::State(id, CheckState::kNewLetters),
-        SinkCall::Row(1, statustext::Checked(), 3, 3, "Box"),
-        SinkCall::Totals(),
-        SinkCall::Marked(id, "uid-b"),
-        SinkCall::State(id, CheckState::kNewLetters),
-        SinkCall::Row(1, statustext::Checked(), 1, 3, "Box"),
-        SinkCall::Totals(),
-    };
-    EXPECT_EQ(std::vector<SinkCall>(FSink.Calls().begin() + before, FSink.Calls().end()), expected);
+    EXPECT_EQ(CallsFrom(before), (std::vector<SinkCall>{
+                                     SinkCall::State(id, CheckState::kNewLetters),
+                                     SinkCall::Row(1, statustext::Checked(), 3, 3, "Box"),
+                                     SinkCall::Totals(),
+                                     SinkCall::Marked(id, "uid-b"),
+                                     SinkCall::State(id, CheckState::kNewLetters),
+                                     SinkCall::Row(1, statustext::Checked(), 1, 3, "Box"),
+                                     SinkCall::Totals(),
+                                 }));
+}
+
+// A mark of letters all seen: the check found nothing newer, so none stays new.
+TEST_F(MarkTest, AMarkDuringACheckThatFindsNothingNewerLeavesNoneNew)
+{
+    MailThread *thread = StartShowingTwoNew();
+    const std::size_t before = FSink.Calls().size();
+    EXPECT_FALSE(thread->MarkRead());
+    Converse(FGate, Check({"uid-b", "uid-a"}, 2));
+
+    ASSERT_TRUE(WaitParkedAt(1));
+    const uint32_t id = thread->ThreadID();
+    EXPECT_EQ(CallsFrom(before), (std::vector<SinkCall>{
+                                     SinkCall::Marked(id, "uid-b"),
+                                     SinkCall::State(id, CheckState::kChecked),
+                                     SinkCall::Row(1, statustext::Checked(), 0, 2, "Box"),
+                                     SinkCall::Totals(),
+                                 }));
 }
 
 // Nothing shown yet during the first check: the mark keeps the letter and
 // every letter found stays new.
 TEST_F(MarkTest, AMarkDuringTheFirstCheckMarksNothingNotShown)
 {
-    FServer.SetScript(TwoLetters());
-    mailInfo info = Info();
-    info.letter = "0";
-    MailThread *thread = Start(info);
-    ASSERT_TRUE(FServer.WaitForConnections(1, kLimit));
+    MailThread *thread = Start(GateInfo());
+    ASSERT_TRUE(FGate.Accept(kLimit));
     EXPECT_FALSE(thread->MarkRead());
+    Converse(FGate, Check({"uid-b", "uid-a"}, 2));
 
     ASSERT_TRUE(WaitParkedAt(0));
-    ASSERT_EQ(FSink.Calls().size(), 4u);
-    EXPECT_EQ(FSink.Calls()[0], SinkCall::Marked(thread->ThreadID(), "0"));
-    EXPECT_EQ(FSink.Calls()[1], SinkCall::State(thread->ThreadID(), CheckState::kNewLetters));
-    EXPECT_EQ(FSink.Calls()[2], SinkCall::Row(1, statustext::Checked(), 2, 2, "Box"));
+    const uint32_t id = thread->ThreadID();
+    EXPECT_EQ(CallsFrom(0), (std::vector<SinkCall>{
+                                SinkCall::Marked(id, "0"),
+                                SinkCall::State(id, CheckState::kNewLetters),
+                                SinkCall::Row(1, statustext::Checked(), 2, 2, "Box"),
+                                SinkCall::Totals(),
+                            }));
     // Between checks a mark is made at once, up to what is shown now.
     EXPECT_TRUE(thread->MarkRead());
     EXPECT_EQ(thread->CurrentLetter(), "uid-b");
-}
-
-// A mark of letters all seen: the check found nothing newer, so none stays new.
-TEST_F(MarkTest, AMarkDuringACheckThatFindsNothingNewerLeavesNoneNew)
-{
-    FServer.SetScript(TwoLetters());
-    mailInfo info = Info();
-    info.letter = "0";
-    MailThread *thread = Start(info);
-    ASSERT_TRUE(WaitParkedAt(0));
-    thread->CheckNow();
-    EXPECT_EQ(GrantSteps(1), After::CheckBegun);
-    const std::size_t before = FSink.Calls().size();
-    ASSERT_TRUE(FServer.WaitForConnections(2, kLimit));
-    EXPECT_FALSE(thread->MarkRead());
-
-    ASSERT_TRUE(WaitParkedAt(1));
-    ASSERT_EQ(FSink.Calls().size(), before + 4);
-    EXPECT_EQ(FSink.Calls()[before], SinkCall::Marked(thread->ThreadID(), "uid-b"));
-    EXPECT_EQ(FSink.Calls()[before + 1], SinkCall::State(thread->ThreadID(), CheckState::kChecked));
-    EXPECT_EQ(FSink.Calls()[before + 2], SinkCall::Row(1, statustext::Checked(), 0, 2, "Box"));
 }
 
 }  // namespace

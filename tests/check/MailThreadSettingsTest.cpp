@@ -14,18 +14,6 @@ ScriptedPop3Server::Script TwoNewLetters()
     return Replies({"+OK ready", "+OK", "+OK", "+OK 2 200", "+OK 2 uid-b", "+OK 1 uid-a", "+OK bye"});
 }
 
-// Plays the server's side through the gate: sends each reply (CR LF added),
-// then expects the client's next line (CR LF added); an empty line expects nothing.
-void Converse(GateServer &gate, const std::vector<std::pair<std::string, std::string>> &turns)
-{
-    for (const auto &[reply, line] : turns) {
-        ASSERT_TRUE(gate.Send(reply + "\r\n"));
-        if (!line.empty()) {
-            EXPECT_EQ(gate.ReadLine(kLimit), line + "\r\n");
-        }
-    }
-}
-
 // The gate holds the first check before its greeting, so the new settings
 // arrive while it runs and before it has sent USER.
 TEST_F(CheckTest, SettingsAppliedDuringACheckTakeEffectAtTheNextCheck)
