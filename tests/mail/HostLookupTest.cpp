@@ -49,8 +49,11 @@ TEST(HostLookup, AStopEndsAConnectWhoseLookupHangs)
 {
     TClientSocks client;
     {
+        // Declared first, so that a connect still hanging when the test fails
+        // is let go before its end is waited for.
+        std::future<Result> connecting;
         HangingLookups hanging;
-        auto connecting = ConnectOnItsOwnThread(client, kHangingHost, 110);
+        connecting = ConnectOnItsOwnThread(client, kHangingHost, 110);
         ASSERT_TRUE(hanging.WaitForHanging(1, kLimit));
         client.Abort();
         ASSERT_EQ(connecting.wait_for(kLimit), std::future_status::ready);
@@ -68,8 +71,9 @@ TEST(HostLookup, ALookupGivenUpEndsTheConnectAsAbandoned)
     ScriptedPop3Server server({ScriptedPop3Server::Reply("+OK\r\n")});
     TClientSocks client;
     {
+        std::future<Result> connecting;
         HangingLookups hanging;
-        auto connecting = ConnectOnItsOwnThread(client, kHangingHost, server.Port());
+        connecting = ConnectOnItsOwnThread(client, kHangingHost, server.Port());
         ASSERT_TRUE(hanging.WaitForHanging(1, kLimit));
         client.AbandonLookup(false);
         ASSERT_EQ(connecting.wait_for(kLimit), std::future_status::ready);
