@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 // How many connections may be under way at once, shared by the check threads
 // of one window: a connection holds a place from before its name lookup until

@@ -132,6 +132,28 @@ TEST_F(MarkTest, AMarkDuringACheckThatFindsNothingNewerLeavesNoneNew)
                                  }));
 }
 
+// The letters shown belong to the account before the change: its mark is
+// dropped, and the check goes over as it was found.
+TEST_F(MarkTest, AnAccountChangeDropsAMarkKeptForTheCheckEnd)
+{
+    MailThread *thread = StartShowingTwoNew();
+    const std::size_t before = FSink.Calls().size();
+    EXPECT_FALSE(thread->MarkRead());
+    mailInfo info = GateInfo();
+    info.user = "other";
+    thread->ApplySettings(info, true);
+    Converse(FGate, Check({"uid-c", "uid-b", "uid-a"}, 3));
+
+    ASSERT_TRUE(WaitParkedAt(1));
+    const uint32_t id = thread->ThreadID();
+    EXPECT_EQ(CallsFrom(before), (std::vector<SinkCall>{
+                                     SinkCall::State(id, CheckState::kNewLetters),
+                                     SinkCall::Row(1, statustext::Checked(), 3, 3, "Box"),
+                                     SinkCall::Totals(),
+                                 }));
+    EXPECT_EQ(thread->CurrentLetter(), "0");
+}
+
 // Nothing shown yet during the first check: the mark keeps the letter and
 // every letter found stays new.
 TEST_F(MarkTest, AMarkDuringTheFirstCheckMarksNothingNotShown)
