@@ -118,6 +118,19 @@ void TForm1::ShowRowSelectionError()
     ShowMessage(QStringLiteral("Ошибка выбора строки"));
 }
 
+void TForm1::LetterMarked(uint32_t threadId, const std::string &letter)
+{
+    for (const std::unique_ptr<threadList> &entry : mailList) {
+        if (entry->threadId == threadId) {
+            entry->info.letter = letter;
+            // The letters the row shows next are new since the mark.
+            entry->newLetters = 0;
+            WriteLetter(*entry);
+            return;
+        }
+    }
+}
+
 void TForm1::SetThreadState(uint32_t threadId, CheckState state)
 {
     for (const std::unique_ptr<threadList> &entry : mailList) {

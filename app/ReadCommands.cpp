@@ -7,8 +7,9 @@
 #include "platform/IniFile.h"
 
 // The commands that reach the check threads: check now, and mark as read.
-// Marking is refused by a thread in the middle of a check; a refused mark is
-// not remembered.
+// A thread in the middle of a check keeps the mark for the check's end; the
+// entry, its options file and its row then follow the thread's hand-overs
+// (LetterMarked, the row and the totals).
 
 void TForm1::ItemCheckNowClick()
 {
@@ -31,7 +32,7 @@ void TForm1::ItemReadLetterClick()
         return;
     threadList &entry = *selected;
     if (!entry.thread->MarkRead())
-        return;
+        return;  // made when the running check ends
     ShowMarkedRead(entry);
     StringGrid1->viewport()->update();
     WriteLetter(entry);
@@ -46,7 +47,7 @@ void TForm1::ItemReadLetterAllClick()
         return;
     for (const std::unique_ptr<threadList> &entry : mailList) {
         if (!entry->thread->MarkRead())
-            continue;
+            continue;  // made when the running check ends
         ShowMarkedRead(*entry);
         WriteLetter(*entry);
     }

@@ -30,6 +30,7 @@ std::string TForm1::ResultText(int32_t code)
     case wsa::kNetworkUnreachable:
     case wsa::kHostUnreachable: text = "Сеть или сервер недоступны"; break;
     case wsa::kConnectionReset: text = "Соединение сброшено сервером"; break;
+    case wsa::kTooManyOpen: text = "Слишком много открытых соединений"; break;
     default: text = code > 0 ? "Напишите разработчику о данной ошибке" : "Проверен успешно"; break;
     }
     return codepage::Cp1251(text);

@@ -99,9 +99,11 @@ void TForm1::StartWatching()
 // events, by when the entry is in the list.
 void TForm1::StartThread(threadList &entry)
 {
-    entry.thread = new MailThread(entry.row, entry.info, *this, FHandOvers,
-                                  FOptions.threadOptions ? FOptions.threadOptions(entry.info)
-                                                         : MailThreadOptions{});
+    MailThreadOptions options = FOptions.threadOptions ? FOptions.threadOptions(entry.info)
+                                                       : MailThreadOptions{};
+    if (!options.connections)
+        options.connections = FConnections;
+    entry.thread = new MailThread(entry.row, entry.info, *this, FHandOvers, std::move(options));
     entry.threadId = entry.thread->ThreadID();
 }
 

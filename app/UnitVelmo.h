@@ -42,7 +42,8 @@ class TStringGrid;
 // program's own.
 struct TForm1Options {
     // The options of a mailbox's check thread, asked once per thread as it is
-    // made; null: MailThread's defaults (real one-second steps).
+    // made; null: MailThread's defaults (real one-second steps). Options that
+    // name no connection limit get the window's.
     std::function<MailThreadOptions(const mailInfo &info)> threadOptions;
     // The time of day the rows' time column shows.
     std::function<QTime()> clock = &QTime::currentTime;
@@ -192,6 +193,10 @@ public:
     // The outcome of a check, handed over by the check thread with its id. An
     // id no entry has (its mailbox was deleted) changes nothing.
     void SetThreadState(uint32_t threadId, CheckState state) override;
+    // A mark as read given during a check has been made: the entry takes the
+    // letter and writes it to its options file; the row and the totals follow
+    // with the check's result.
+    void LetterMarked(uint32_t threadId, const std::string &letter) override;
 
     // --- The settings files (GlobalOptions.cpp, SettingsFolder.cpp).
     // Reads the program settings file of the settings folder.
@@ -325,6 +330,8 @@ private:
 
     const TForm1Options FOptions;
     const std::shared_ptr<HandOverQueue> FHandOvers = std::make_shared<HandOverQueue>();
+    // The connections all the window's threads may have under way at once.
+    const std::shared_ptr<ConnectionLimit> FConnections = std::make_shared<ConnectionLimit>();
     // An exception of a hand-over shows in the error box and goes no further.
     HandOverPump FPump{FHandOvers, &ShowEscapedException};
     TaskbarHint *FTaskbar = nullptr;

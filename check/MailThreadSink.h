@@ -25,6 +25,15 @@ public:
                          int32_t count, const std::string &namemail) = 0;
     // Recount of totals, status bar, tray tip and alert.
     virtual void UpdateTotals() = 0;
+    // A mark as read asked for during a check was made as the check ended:
+    // the mailbox's letter is now `letter` (Windows-1251 bytes). The check's
+    // result, with the counts after the mark, follows. A sink that keeps no
+    // letters has nothing to do.
+    virtual void LetterMarked(uint32_t threadId, const std::string &letter)
+    {
+        static_cast<void>(threadId);
+        static_cast<void>(letter);
+    }
 
 protected:
     ~MailThreadSink() = default;

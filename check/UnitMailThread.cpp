@@ -31,6 +31,8 @@ MailThread::MailThread(int32_t row, const mailInfo &info, MailThreadSink &sink,
 {
     if (options.tlsPorts)
         FPop.SetTlsPorts(std::move(*options.tlsPorts));
+    FPop.SetConnectionLimit(options.connections ? std::move(options.connections)
+                                                : std::make_shared<ConnectionLimit>());
     ApplySettings(info, false);
     FRow = row;
     FIntervalChanged = false;
@@ -64,15 +66,15 @@ void MailThread::ThreadMain(MailThread *self)
 void MailThread::Execute()
 {
     while (BeginCheck()) {
-        CheckMail();
-        if (FStopped)
-            return;
+        do {
+            CheckMail();
+            if (FStopped)
+                return;
+        } while (RestartAbandoned());
         TakeResult();
-        // Fixed order: the totals read the state and the row.
-        SyncState();
-        SyncRow();
-        SyncTotals();
-        EndCheck();
+        do {
+            HandOverResult();
+        } while (EndCheck());
         if (!Wait())
             return;
         ReadCounts();
@@ -89,6 +91,7 @@ bool MailThread::BeginCheck()
     if (FStopped)
         return false;
     FBusy = true;
+    FCodeBefore = FLastCode;
     return true;
 }
 
@@ -99,12 +102,32 @@ void MailThread::CheckMail()
     RunPop3Check(FPop, [this](int32_t code) { FLastCode = code; });
 }
 
+// A check whose host lookup was given up for new settings or a check-now
+// starts again at once, with the settings in force now, and shows nothing of
+// the check given up.
+bool MailThread::RestartAbandoned()
+{
+    std::lock_guard lock(FLock);
+    if (FStopped || !FPop.ConnectAbandoned())
+        return false;
+    FLastCode = FCodeBefore;
+    FCheckNow = false;
+    ApplyPendingToSession();
+    return true;
+}
+
 void MailThread::TakeResult()
 {
     std::lock_guard lock(FLock);
+    // New letters mean the walk found the newest letter new and took its id.
+    if (FPop.NewCount() > 0)
+        FNewestUidStale = false;
+    if (FMarkKept)
+        ApplyKeptMark();
     // Read after failed checks too: they show the counts the session last reached.
     FNewCount = FPop.NewCount();
     FCount = FPop.LetterCount();
+    FResultNewestUid = FPop.NewestUid();
     const int32_t code = FLastCode;
     if (code == pop3code::kOk) {
         FStatus = statustext::Checked();
@@ -113,22 +136,55 @@ void MailThread::TakeResult()
         FStatus = statustext::Failed(code);
         FState = CheckState::kFailed;
     }
-    // New letters mean the walk found the newest letter new and took its id.
-    if (FNewCount > 0)
-        FNewestUidStale = false;
-    if (FNewCount > 0 && code == pop3code::kOk) {
-        // Settings applied during this check are newer than the session's.
-        if (!FPendingSession)
-            FInfo = FPop.GetSettings();
+    // Settings applied during this check are newer than the session's.
+    if ((FNewCount > 0 || FMarkedLetter) && code == pop3code::kOk && !FPendingSession)
+        FInfo = FPop.GetSettings();
+    if (FNewCount > 0 && code == pop3code::kOk)
         FState = CheckState::kNewLetters;
-    }
 }
 
-void MailThread::EndCheck()
+// Under FLock, with the session between checks: the mark asked for during
+// the check, up to the id the window showed then.
+void MailThread::ApplyKeptMark()
+{
+    if (FMarkUpTo)
+        FPop.MarkReadUpTo(*FMarkUpTo);
+    else
+        FPop.MarkReadUpTo(FPop.GetSettings().letter);
+    FMarkKept = false;
+    FMarkUpTo.reset();
+    FMarkedLetter = FPop.GetSettings().letter;
+}
+
+// Fixed order: the totals read the state and the row.
+void MailThread::HandOverResult()
+{
+    if (FMarkedLetter) {
+        SyncMarked();
+        FMarkedLetter.reset();
+    }
+    SyncState();
+    SyncRow();
+    SyncTotals();
+}
+
+// A mark asked for while the result was being handed over is made now, and
+// the result handed over once more (true); otherwise the check is over.
+bool MailThread::EndCheck()
 {
     std::lock_guard lock(FLock);
+    if (FMarkKept && !FStopped) {
+        ApplyKeptMark();
+        FNewCount = FPop.NewCount();
+        if (FState == CheckState::kNewLetters && FNewCount == 0)
+            FState = CheckState::kChecked;
+        if (!FPendingSession)
+            FInfo = FPop.GetSettings();
+        return true;
+    }
     FBusy = false;
     ApplyPendingToSession();
+    return false;
 }
 
 // The wait counts steps, not clock time; the comparisons are unsigned 32-bit.
@@ -213,11 +269,14 @@ bool MailThread::SyncRow()
     // The row and the name are read when the hand-over runs on the GUI
     // thread: a SetRow or a rename made after it was queued counts, so an
     // old name is never written back over a new one.
-    return HandOver([this, status = FStatus, newCount = FNewCount, count = FCount] {
+    // From when the row shows, a mark is up to the newest letter it counted.
+    return HandOver([this, status = FStatus, newCount = FNewCount, count = FCount,
+                     newest = FResultNewestUid] {
         std::string namemail;
         {
             std::lock_guard lock(FLock);
             namemail = FInfo.namemail;
+            FShownNewestUid = newest;
         }
         FSink->SyncRow(FRow, status, newCount, count, namemail);
     });
@@ -228,19 +287,33 @@ bool MailThread::SyncTotals()
     return HandOver([sink = FSink] { sink->UpdateTotals(); });
 }
 
+bool MailThread::SyncMarked()
+{
+    return HandOver([sink = FSink, id = FThreadId, letter = *FMarkedLetter] {
+        sink->LetterMarked(id, letter);
+    });
+}
+
 void MailThread::CheckNow()
 {
     std::lock_guard lock(FLock);
     FCheckNow = true;
     FStep->Wake();
+    if (FBusy)
+        FPop.AbandonLookup(false);
 }
 
 bool MailThread::MarkRead()
 {
     // Test and mark are one step: no check can start while FLock is held.
     std::lock_guard lock(FLock);
-    if (FBusy)
+    if (FBusy) {
+        // Up to what the window shows; after an account change, nothing of
+        // the new account has been shown yet.
+        FMarkKept = true;
+        FMarkUpTo = FNewestUidStale ? std::nullopt : std::optional<std::string>(FShownNewestUid);
         return false;
+    }
     if (FNewestUidStale) {
         // The session's newest id still belongs to the account before the
         // last change: the letter stays as it was passed in.
@@ -304,13 +377,20 @@ void MailThread::ApplySettings(const mailInfo &info, bool accountChanged)
     FInfo = info;
     FPendingSession = info;
     FPendingAccountReset = FPendingAccountReset || accountChanged;
-    if (accountChanged)
+    if (accountChanged) {
         FCheckNow = true;
-    else
+        // What was shown belongs to the account before.
+        FMarkKept = false;
+        FMarkUpTo.reset();
+    } else {
         FIntervalChanged = true;
+    }
     FStep->Wake();
-    // A running check keeps the settings it started with.
-    if (!FBusy)
+    // A running check keeps the settings it started with, unless it has not
+    // got past its host lookup: then it starts again with these.
+    if (FBusy)
+        FPop.AbandonLookup(true);
+    else
         ApplyPendingToSession();
 }
 

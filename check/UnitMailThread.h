@@ -4,6 +4,7 @@
 #include "check/HandOver.h"
 #include "check/MailThreadSink.h"
 #include "check/StepWaiter.h"
+#include "mail/ConnectionLimit.h"
 #include "mail/MailInfo.h"
 #include "mail/Pop3.h"
 
@@ -24,6 +25,9 @@ struct MailThreadOptions {
     // The receive time-out the session uses instead of the settings' own
     // (mailInfo::timeout); none: the settings' own.
     std::optional<int32_t> receiveTimeoutMs = std::nullopt;
+    // The limit of connections under way, shared by the window's threads;
+    // null: one of the thread's own.
+    std::shared_ptr<ConnectionLimit> connections = nullptr;
 };
 
 // The check thread of one mailbox: checks it with its own POP3 session, hands
@@ -43,12 +47,17 @@ public:
     MailThread &operator=(const MailThread &) = delete;
 
     // Ends the current wait at the end of its step; during a check, the wait
-    // after it ends after its first step.
+    // after it ends after its first step. A check that is looking its host up
+    // gives the lookup up and starts again at once instead.
     void CheckNow();
-    // Refused (false) while a check and its hand-overs run; otherwise the
-    // session's new-letter count goes to 0 and its letter to the newest
-    // unique id seen, and true. After an account change the letter stays as
-    // passed in until a check has seen the new account's newest letter.
+    // Marks as read what the window shows: the session's letter moves to the
+    // newest unique id of the last check handed over. Between checks, at once:
+    // the new-letter count goes to 0, and true. While a check and its
+    // hand-overs run, false: the mark is kept and made when the check ends,
+    // up to the same id; the letters that check found newer stay new. The
+    // check's result is then handed over after LetterMarked, with the counts
+    // after the mark. After an account change the letter stays as passed in
+    // until a check has seen the new account's newest letter.
     bool MarkRead();
     // While held (the machine is about to sleep), no check starts: a wait
     // that runs out, or a CheckNow, leaves the thread due and waiting. A
@@ -72,7 +81,10 @@ public:
     // interval again at its next step. The session takes them at once between
     // checks, or at the end of a running check, so the next check uses them.
     // accountChanged also zeroes the session's counts, keeps the letter passed
-    // in and asks for a check (within one step).
+    // in, drops a mark kept for the end of a check and asks for a check
+    // (within one step). A check that is looking its host up or waiting for
+    // its place among the connections gives that up and starts again at once
+    // with the new settings.
     void ApplySettings(const mailInfo &info, bool accountChanged);
     // From its return: no check starts, no hand-over reaches the sink (not
     // even one already requested), a blocked check or wait is cut; the worker
@@ -92,8 +104,11 @@ private:
     void Execute();
     bool BeginCheck();
     void CheckMail();
+    bool RestartAbandoned();
     void TakeResult();
-    void EndCheck();
+    void ApplyKeptMark();
+    void HandOverResult();
+    bool EndCheck();
     bool Wait();
     uint32_t StepsToSleep(uint32_t waited) const;
     void ReadCounts();
@@ -101,6 +116,7 @@ private:
     bool SyncState();
     bool SyncRow();
     bool SyncTotals();
+    bool SyncMarked();
     void ApplyPendingToSession();
 
     const uint32_t FThreadId;
@@ -124,6 +140,12 @@ private:
     std::optional<mailInfo> FPendingSession;      // settings for the session; under FLock
     bool FPendingAccountReset = false;            // under FLock
     bool FNewestUidStale = false;                 // under FLock: see ApplyPendingToSession
+    // A mark asked for during a check, up to FMarkUpTo (none: the letter
+    // stays as it is); under FLock.
+    bool FMarkKept = false;
+    std::optional<std::string> FMarkUpTo;
+    std::string FShownNewestUid = "0";            // under FLock: the newest id of the row shown
+    int32_t FCodeBefore = 0;                      // the worker's: FLastCode before the check
     std::atomic<int32_t> FLastCode{0};
     std::atomic<int32_t> FRow{0};                 // read by the row hand-over on the GUI thread
     std::atomic<bool> FStopped{false};            // set under FLock by Stop()
@@ -133,4 +155,6 @@ private:
     int32_t FNewCount = 0;
     int32_t FCount = 0;
     CheckState FState = CheckState::kChecked;
+    std::optional<std::string> FMarkedLetter;     // a kept mark made, for the next hand-over
+    std::string FResultNewestUid = "0";           // the newest id of the last result
 };

@@ -23,20 +23,31 @@ TClientSocks::~TClientSocks()
 
 bool TClientSocks::Connect(int32_t port, const char *host, int32_t timeoutMs)
 {
+    FConnectAbandoned = false;
     // After a stop, no attempt at all.
     if (!CloseForNewConnection())
         return Fail(wsa::kInterrupted);
 
-    const HostAddresses resolved = ResolveHost(host, port);
-    if (resolved.addresses.empty()) {
+    std::optional<HostAddresses> resolved;
+    Waited waited = TakePlace();
+    if (waited == Waited::kDone)
+        waited = LookUp(host, port, resolved);
+    if (waited != Waited::kDone) {
+        FConnectAbandoned = waited == Waited::kAbandoned;
+        return Fail(wsa::kInterrupted);
+    }
+    if (resolved->addresses.empty()) {
         // The thread's last error takes the resolver's number, as with
-        // gethostbyname(); the check itself reports 102.
-        wsa::SetLastError(resolved.resolverError);
+        // gethostbyname(); the check itself reports 102, unless the resolver
+        // could not even open its files: that is no fault of the host.
+        if (resolved->resolverError == wsa::kTooManyOpen)
+            return Fail(wsa::kTooManyOpen);
+        wsa::SetLastError(resolved->resolverError);
         FError = pop3code::kHostNotResolved;
         return false;
     }
 
-    const RaceOutcome race = RaceConnect(resolved.addresses, FFallbackDelay, *this);
+    const RaceOutcome race = RaceConnect(resolved->addresses, FFallbackDelay, *this);
     if (race.stopped)
         return Fail(wsa::kInterrupted);
     if (race.fd < 0)
@@ -48,13 +59,54 @@ bool TClientSocks::Connect(int32_t port, const char *host, int32_t timeoutMs)
     // A stop from now on shuts the connected socket down, which ends the
     // handshake's read at once. The certificate must name the host as typed,
     // an IPv6 address without its brackets.
-    return FTls.Start(FSocket, resolved.name.c_str()) || FailTls();
+    return FTls.Start(FSocket, resolved->name.c_str()) || FailTls();
 }
 
 bool TClientSocks::IsTlsPort(int32_t port) const
 {
     return std::find(FTlsPorts.begin(), FTlsPorts.end(), static_cast<uint16_t>(port & 0xFFFF))
            != FTlsPorts.end();
+}
+
+// Waits for a place under the connection limit, if there is one.
+TClientSocks::Waited TClientSocks::TakePlace()
+{
+    std::shared_ptr<ConnectionLimit::Place> place;
+    if (FLimit)
+        place = FLimit->Take(FTicket);
+    // A wait ends without a place only when Abort() or AbandonLookup() has
+    // cancelled it, and both set their flag first.
+    std::lock_guard lock(FSocketLock);
+    FPlace = std::move(place);
+    FPhase = Phase::kLookingUp;
+    return Ended();
+}
+
+TClientSocks::Waited TClientSocks::LookUp(const char *host, int32_t port,
+                                          std::optional<HostAddresses> &resolved)
+{
+    // FPlace changes on this thread only. Started outside the lock, which a
+    // lookup that finds no helper thread would hold for as long as it waits.
+    const std::shared_ptr<HostLookup> lookup = HostLookup::Start(host, port, FPlace);
+    {
+        std::lock_guard lock(FSocketLock);
+        if (Ended() != Waited::kDone)
+            lookup->Abandon();
+        FLookup = lookup;
+    }
+    resolved = lookup->Wait();
+    std::lock_guard lock(FSocketLock);
+    FLookup.reset();
+    FPhase = Phase::kConnecting;
+    return Ended();
+}
+
+// Under FSocketLock: whether the Connect may go on.
+TClientSocks::Waited TClientSocks::Ended()
+{
+    if (FAborted)
+        return Waited::kStopped;
+    return FAbandonAsked ? Waited::kAbandoned : Waited::kDone;
 }
 
 void TClientSocks::SetTlsPorts(std::vector<uint16_t> ports)
@@ -149,6 +201,24 @@ void TClientSocks::Abort()
         ::shutdown(FSocket, SHUT_RDWR);
     for (const int attempt : FAttempts)
         ::shutdown(attempt, SHUT_RDWR);
+    if (FLookup)
+        FLookup->Abandon();
+    if (FLimit)
+        FLimit->Cancel(FTicket);
+}
+
+void TClientSocks::AbandonLookup(bool inLine)
+{
+    std::lock_guard lock(FSocketLock);
+    if (FPhase == Phase::kLookingUp) {
+        FAbandonAsked = true;
+        if (FLookup)
+            FLookup->Abandon();
+    } else if (FPhase == Phase::kInLine && inLine) {
+        FAbandonAsked = true;
+        if (FLimit)
+            FLimit->Cancel(FTicket);
+    }
 }
 
 // A new attempt's socket (possibly -1) joins the pending ones, unless Abort()
@@ -173,12 +243,19 @@ void TClientSocks::Drop(int fd)
     ::close(fd);
 }
 
-// Closes the previous check's socket; false when Abort() came first.
+// Closes the previous check's socket and gets in line; false when Abort()
+// came first.
 bool TClientSocks::CloseForNewConnection()
 {
     std::lock_guard lock(FSocketLock);
     CloseSocket();
-    return !FAborted;
+    if (FAborted)
+        return false;
+    FAbandonAsked = false;
+    FPhase = Phase::kInLine;
+    if (FLimit)
+        FLimit->Rearm(FTicket);
+    return true;
 }
 
 // Under FSocketLock.
@@ -191,6 +268,8 @@ void TClientSocks::CloseSocket()
     if (FSocket >= 0)
         ::close(FSocket);
     FSocket = -1;
+    FPlace.reset();
+    FPhase = Phase::kIdle;
 }
 
 bool TClientSocks::Aborted()

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "mail/ConnectRace.h"
+#include "mail/ConnectionLimit.h"
+#include "mail/HostLookup.h"
 #include "mail/TlsClient.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // A small blocking TCP client (IPv4 and IPv6) with a receive time-out. One
@@ -40,8 +44,18 @@ public:
     // milliseconds (read as an unsigned number, 0 = none). On a TLS port, then
     // shakes hands. A host that does not resolve fails with 102 before any
     // connection attempt; a null host is an empty text. When every address
-    // fails, the failure is that of the attempt that ended last.
+    // fails, the failure is that of the attempt that ended last. A resolver
+    // that ran out of descriptors fails as socket() does then, with
+    // wsa::kTooManyOpen rather than 102.
+    //
+    // With a connection limit, the connection first waits for a place there
+    // and holds it until its socket is closed. The lookup runs on a helper
+    // thread (mail/HostLookup.h), so that Abort() and AbandonLookup() end it
+    // at once.
     bool Connect(int32_t port, const char *host, int32_t timeoutMs);
+    // Whether the last Connect was given up by AbandonLookup(); it then
+    // failed with wsa::kInterrupted before any connection attempt.
+    bool ConnectAbandoned() const { return FConnectAbandoned; }
     // One send of length bytes; a partial send counts as sent.
     bool SendData(const char *data, int32_t length);
     // One receive of at most kReceiveBufferSize bytes. Returns the received
@@ -61,6 +75,11 @@ public:
     // once, and every later Connect fails. Such calls
     // fail with wsa::kInterrupted. Used when a mailbox's checks stop for good.
     void Abort();
+    // From any thread: a Connect that is looking its host up gives the lookup
+    // up at once (and, with inLine, also one still waiting for its place), so
+    // that its caller can start again with other settings; at any other time,
+    // nothing happens. The abandoned lookup ends on its own.
+    void AbandonLookup(bool inLine);
 
     // The ports (low 16 bits of the port connected to) that speak TLS from the
     // first byte; {kImplicitTlsPort} unless set. Takes effect at the next Connect.
@@ -68,6 +87,8 @@ public:
     // How long an unanswered attempt waits before the next address is tried
     // beside it; kFallbackDelay unless set.
     void SetFallbackDelay(std::chrono::milliseconds delay) { FFallbackDelay = delay; }
+    // The limit shared with other connections; none (the default): no waiting.
+    void SetConnectionLimit(std::shared_ptr<ConnectionLimit> limit) { FLimit = std::move(limit); }
 
 private:
     // ConnectAttempts: the sockets of a connect's attempts, under FSocketLock.
@@ -75,7 +96,14 @@ private:
     void Drop(int fd) override;
     bool Stopped() override { return Aborted(); }
 
+    // Where a Connect stands, for Abort() and AbandonLookup().
+    enum class Phase { kIdle, kInLine, kLookingUp, kConnecting };
+    enum class Waited { kDone, kStopped, kAbandoned };
+
     bool CloseForNewConnection();
+    Waited TakePlace();
+    Waited LookUp(const char *host, int32_t port, std::optional<HostAddresses> &resolved);
+    Waited Ended();
     bool KeepConnected(int fd, int32_t timeoutMs);
     bool IsTlsPort(int32_t port) const;
     bool FailTls();
@@ -88,6 +116,13 @@ private:
     int FSocket = -1;        // written by the owning thread only, always under FSocketLock
     std::vector<int> FAttempts;  // the pending attempts of a Connect; under FSocketLock
     bool FAborted = false;   // under FSocketLock
+    Phase FPhase = Phase::kIdle;          // under FSocketLock
+    bool FAbandonAsked = false;           // under FSocketLock: see AbandonLookup
+    std::shared_ptr<HostLookup> FLookup;  // the lookup under way; under FSocketLock
+    std::shared_ptr<ConnectionLimit> FLimit;
+    ConnectionLimit::Ticket FTicket;
+    std::shared_ptr<void> FPlace;         // held from the lookup until the socket closes; under FSocketLock
+    bool FConnectAbandoned = false;       // owning thread only
     int32_t FError = 0;
     char FBuffer[kReceiveBufferSize]{};
     int32_t FReceived = 0;

@@ -55,6 +55,21 @@ void TMailPOP3::Abort()
     FClient.Abort();
 }
 
+void TMailPOP3::AbandonLookup(bool inLine)
+{
+    FClient.AbandonLookup(inLine);
+}
+
+bool TMailPOP3::ConnectAbandoned() const
+{
+    return FClient.ConnectAbandoned();
+}
+
+void TMailPOP3::SetConnectionLimit(std::shared_ptr<ConnectionLimit> limit)
+{
+    FClient.SetConnectionLimit(std::move(limit));
+}
+
 void TMailPOP3::SetTlsPorts(std::vector<uint16_t> ports)
 {
     FClient.SetTlsPorts(std::move(ports));

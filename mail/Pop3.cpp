@@ -64,6 +64,7 @@ int32_t TPOP3::Stat()
     if (parsed != pop3code::kOk)
         return parsed;
     FNewCount = 0;
+    FWalkedNew.clear();
     return Refused(Walk(), pop3code::kUidlRefused);
 }
 
@@ -80,8 +81,46 @@ void TPOP3::Close()
 void TPOP3::MarkRead()
 {
     FNewCount = 0;
+    FWalkedNew.clear();
     if (pop3reply::UidLess(FInfo.letter, FNewestUid))
         FInfo.letter = FNewestUid;
+}
+
+void TPOP3::MarkReadUpTo(const std::string &uid)
+{
+    if (pop3reply::UidLess(FInfo.letter, uid))
+        FInfo.letter = uid;
+    // The walk went from the newest letter down, so the letters newer than
+    // the letter come first. When every id kept is newer, it cannot tell
+    // about the ones beyond: they all stay new.
+    std::size_t newer = 0;
+    while (newer < FWalkedNew.size() && pop3reply::UidLess(FInfo.letter, FWalkedNew[newer]))
+        ++newer;
+    if (newer < FWalkedNew.size()) {
+        FWalkedNew.resize(newer);
+        FNewCount = static_cast<int32_t>(newer);
+    }
+}
+
+void TPOP3::ClearCount()
+{
+    FCount = 0;
+    FWalkedNew.clear();
+}
+
+void TPOP3::AbandonLookup(bool inLine)
+{
+    FMail.AbandonLookup(inLine);
+}
+
+bool TPOP3::ConnectAbandoned() const
+{
+    return FMail.ConnectAbandoned();
+}
+
+void TPOP3::SetConnectionLimit(std::shared_ptr<ConnectionLimit> limit)
+{
+    FMail.SetConnectionLimit(std::move(limit));
 }
 
 void TPOP3::Abort()
@@ -138,6 +177,8 @@ int32_t TPOP3::Walk()
         if (!pop3reply::UidLess(FInfo.letter, uid))
             return pop3code::kOk;
         ++FNewCount;
+        if (FWalkedNew.size() < kKeptWalkIds)
+            FWalkedNew.push_back(uid);
         if (n == FCount)
             FNewestUid = uid;
     }

@@ -5,7 +5,9 @@
 #include "mail/Mailrecv.h"
 #include "mail/ResultCodes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +39,20 @@ public:
     int32_t NewCount() const { return FNewCount; }
     // New count to 0; letter moves on to the newest unique id seen, never back.
     void MarkRead();
-    void ClearCount() { FCount = 0; }
+    // Marks what was seen before the last walk: letter moves on to uid (never
+    // back), and the new count becomes the number of letters the last walk
+    // found newer than the letter, so letters that came since stay new.
+    void MarkReadUpTo(const std::string &uid);
+    // The newest unique id a walk found new ("0" before any).
+    const std::string &NewestUid() const { return FNewestUid; }
+    void ClearCount();
 
     // Cuts a running step short from another thread; see TClientSocks::Abort.
     void Abort();
+    // See TClientSocks::AbandonLookup, ConnectAbandoned, SetConnectionLimit.
+    void AbandonLookup(bool inLine);
+    bool ConnectAbandoned() const;
+    void SetConnectionLimit(std::shared_ptr<ConnectionLimit> limit);
     // Which ports speak TLS (995 unless set); see TClientSocks::SetTlsPorts.
     // For tests, which cannot listen on 995.
     void SetTlsPorts(std::vector<uint16_t> ports);
@@ -57,5 +69,9 @@ private:
     int32_t FCount = 0;
     int32_t FNewCount = 0;
     std::string FNewestUid = "0";
+    // The unique ids the last walk found new, newest first; the first
+    // kKeptWalkIds of them.
+    std::vector<std::string> FWalkedNew;
+    static constexpr std::size_t kKeptWalkIds = 256;
     bool FNewestFirst = false;
 };

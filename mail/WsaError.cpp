@@ -20,7 +20,7 @@ int32_t FromErrno(int error)
     case EFAULT: return kFault;
     case EINVAL: return 10022;         // WSAEINVAL
     case EMFILE:
-    case ENFILE: return 10024;         // WSAEMFILE
+    case ENFILE: return kTooManyOpen;
     // A blocking recv() only gives EAGAIN when its SO_RCVTIMEO time-out ran out;
     // Windows Sockets reports that as a time-out.
     case EAGAIN:

@@ -12,6 +12,9 @@ namespace wsa {
 // that TClientSocks::Abort() cut short or came before.
 inline constexpr int32_t kInterrupted = 10004;
 inline constexpr int32_t kFault = 10014;              // WSAEFAULT
+// WSAEMFILE: the process (or the system) has no descriptor left, for a socket
+// or for the resolver's own files.
+inline constexpr int32_t kTooManyOpen = 10024;
 inline constexpr int32_t kTimedOut = 10060;           // WSAETIMEDOUT
 inline constexpr int32_t kConnectionRefused = 10061;  // WSAECONNREFUSED
 inline constexpr int32_t kNetworkDown = 10050;        // WSAENETDOWN

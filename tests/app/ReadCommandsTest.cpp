@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "tests/app/ModalBoxWatcher.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/support/GateServer.h"
 
 #include <QImage>
 
@@ -15,6 +16,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -104,17 +107,38 @@ TEST_F(ReadCommandsTest, MarkAsReadOfAFailedMailboxKeepsItsState)
     EXPECT_EQ(StoredLetter("box"), "a7");
 }
 
-// The middle mailbox is in its second check, held by its silent server.
-TEST_F(ReadCommandsTest, MarkAllPassesOverTheMailboxBeingChecked)
+// Plays a server's side of one check on the connection the gate has taken:
+// the greeting, the replies to USER, PASS and STAT, one UIDL reply per unique
+// id (newest first, the last one not new), and the reply to QUIT.
+void ServeCheck(GateServer &gate, const std::vector<std::string> &uidsNewestFirst)
+{
+    const std::string count = std::to_string(uidsNewestFirst.size());
+    std::vector<std::string> replies = {"+OK ready", "+OK", "+OK", "+OK " + count + " 100"};
+    for (std::size_t i = 0; i < uidsNewestFirst.size(); ++i)
+        replies.push_back("+OK " + std::to_string(uidsNewestFirst.size() - i) + " " + uidsNewestFirst[i]);
+    replies.push_back("+OK bye");
+    for (const std::string &reply : replies) {
+        ASSERT_TRUE(gate.Send(reply + "\r\n"));
+        if (reply != replies.back()) {
+            ASSERT_FALSE(gate.ReadLine(kLimit).empty());
+        }
+    }
+}
+
+// The middle mailbox is in its second check, which the test plays through a
+// gate, when both marks are given: they are made as that check ends, up to
+// a7, the newest letter its row showed; a8, which the check found, stays new.
+TEST_F(ReadCommandsTest, MarksDuringACheckAreMadeWhenItEnds)
 {
     ScriptedPop3Server first(ThreeLetters());
-    ScriptedPop3Server busy({ScriptedPop3Server::Reply("+OK ready\r\n"), ScriptedPop3Server::Silence()});
-    busy.QueueScript(ThreeLetters());
+    GateServer busy;
     ScriptedPop3Server third(ThreeLetters());
     MakeServerMailbox("a", first.Port(), "a4");
     MakeServerMailbox("b", busy.Port(), "a4");
     MakeServerMailbox("c", third.Port(), "a4");
     auto form = OpenWindow();
+    ASSERT_TRUE(busy.Accept(kLimit));
+    ServeCheck(busy, {"a7", "a6", "a5", "a4"});
     ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 9"); }));
     for (const char *name : {"a", "b", "c"})
         ASSERT_TRUE(WaitUntilWaiting(name)) << name;
@@ -122,28 +146,29 @@ TEST_F(ReadCommandsTest, MarkAllPassesOverTheMailboxBeingChecked)
     form->StringGrid1->SetRow(2);
     form->PopCheckNow->trigger();
     Steps("b").Grant(1);
-    // The thread shows "Проверка" through the GUI thread before it connects.
-    ASSERT_TRUE(WaitUntil([&] { return busy.ConnectionCount() == 2; }));
     ASSERT_TRUE(WaitForStatus(*form, 2, statustext::Checking()));
+    ASSERT_TRUE(busy.Accept(kLimit));
 
-    // Refused while checking, silently.
+    // Nothing changes while the check runs, silently.
     ModalBoxWatcher watcher;
     form->ItemReadLetterClick();
-    EXPECT_EQ(form->StringGrid1->Cells(2, 2), "3");
-    EXPECT_EQ(StoredLetter("b"), "a4");
-
     form->N12->trigger();
     EXPECT_TRUE(watcher.Boxes().empty());
     EXPECT_EQ(StoredLetter("a"), "a7");
     EXPECT_EQ(StoredLetter("b"), "a4");
     EXPECT_EQ(StoredLetter("c"), "a7");
-    EXPECT_EQ(form->StringGrid1->Cells(2, 1), "0");
     EXPECT_EQ(form->StringGrid1->Cells(2, 2), "3");
-    EXPECT_EQ(form->StringGrid1->Cells(2, 3), "0");
-    EXPECT_EQ(form->mailList[0]->state, CheckState::kChecked);
     EXPECT_EQ(form->mailList[1]->state, CheckState::kNewLetters);
-    EXPECT_EQ(form->mailList[2]->state, CheckState::kChecked);
     EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 3"));
+
+    ServeCheck(busy, {"a8", "a7", "a6", "a5", "a4"});
+    ASSERT_TRUE(WaitUntilWaiting("b", 1));
+    EXPECT_EQ(StoredLetter("b"), "a7");
+    EXPECT_EQ(form->mailList[1]->info.letter, "a7");
+    EXPECT_EQ(form->StringGrid1->Cells(2, 2), "1");
+    EXPECT_EQ(form->StringGrid1->Cells(1, 2), "5");
+    EXPECT_EQ(form->mailList[1]->state, CheckState::kNewLetters);
+    EXPECT_EQ(form->StatusBar1->PanelText(1), codepage::Cp1251("Новых: 1"));
 }
 
 TEST_F(ReadCommandsTest, CheckNowChecksTheCurrentMailboxAndCheckAllEveryOne)

@@ -248,9 +248,9 @@ TEST_F(StartupTest, OnlyVelmoAndVelmoCapitalisedCountAsTheSettingsFolder)
     EXPECT_TRUE(form.hideTaskbarButton);
     ASSERT_EQ(Names(form), std::vector<std::string>{"box"});
     form.StringGrid1->SetRow(1);
-    // A mark as read is refused while a check runs, and the first check may
-    // not have begun yet: wait until it has handed over its result and the
-    // thread takes a mark (the next check is ten minutes away).
+    // A mark as read given while a check runs waits for its end, and the
+    // first check may not have begun yet: wait until it has handed over its
+    // result and the thread marks at once (the next check is ten minutes away).
     ASSERT_TRUE(WaitUntil([&] {
         const std::string status = form.StringGrid1->Cells(kStatusColumn, 1);
         return !status.empty() && status != statustext::Checking() && form.mailList[0]->thread->MarkRead();

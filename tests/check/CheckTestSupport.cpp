@@ -63,3 +63,12 @@ bool CheckTest::WaitParkedAt(uint64_t taken)
     return WaitUntil([&] { return FSteps->IsParkedAt(taken); });
 }
 
+void Converse(GateServer &gate, const std::vector<std::pair<std::string, std::string>> &turns)
+{
+    for (const auto &[reply, line] : turns) {
+        ASSERT_TRUE(gate.Send(reply + "\r\n"));
+        if (!line.empty()) {
+            EXPECT_EQ(gate.ReadLine(kLimit), line + "\r\n");
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "check/UnitMailThread.h"
 #include "tests/check/RecordingSink.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/GateServer.h"
 #include "tests/support/ManualStepWaiter.h"
 #include "tests/support/ScriptedPop3Server.h"
 
@@ -17,6 +18,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A window's worth of check machinery: a hand-over queue with its pump on the
@@ -55,3 +57,7 @@ protected:
 private:
     std::vector<MailThread *> FRunning;
 };
+
+// Plays the server's side through the gate: sends each reply (CR LF added),
+// then expects the client's next line (CR LF added); an empty line expects nothing.
+void Converse(GateServer &gate, const std::vector<std::pair<std::string, std::string>> &turns);

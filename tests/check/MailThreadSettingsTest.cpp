@@ -14,45 +14,6 @@ ScriptedPop3Server::Script TwoNewLetters()
     return Replies({"+OK ready", "+OK", "+OK", "+OK 2 200", "+OK 2 uid-b", "+OK 1 uid-a", "+OK bye"});
 }
 
-TEST_F(CheckTest, MarkReadIsRefusedWhileACheckRuns)
-{
-    FServer.SetScript(TwoNewLetters());
-    mailInfo info = Info();
-    info.letter = "0";
-    MailThread *thread = Start(info);
-    // Connected, and its hand-overs cannot run before this thread processes
-    // events: the check is in progress.
-    ASSERT_TRUE(FServer.WaitForConnections(1, kLimit));
-    EXPECT_FALSE(thread->MarkRead());
-    EXPECT_EQ(thread->CurrentLetter(), "0");
-
-    ASSERT_TRUE(WaitParkedAt(0));
-    ASSERT_EQ(FSink.Calls().size(), 3u);
-    EXPECT_EQ(FSink.Calls()[0], SinkCall::State(thread->ThreadID(), CheckState::kNewLetters));
-    EXPECT_TRUE(thread->MarkRead());
-    EXPECT_EQ(thread->CurrentLetter(), "uid-b");
-
-    // The row of the next check shows the mark: no new letters.
-    thread->CheckNow();
-    EXPECT_EQ(GrantSteps(1), After::CheckBegun);
-    EXPECT_EQ(FSink.Calls()[3], SinkCall::Row(1, statustext::Checking(), 0, 2, "Box"));
-    // And the next check compares with the marked letter.
-    ASSERT_TRUE(WaitParkedAt(1));
-    EXPECT_EQ(FSink.Calls()[4], SinkCall::State(thread->ThreadID(), CheckState::kChecked));
-}
-
-// Plays the server's side through the gate: sends each reply (CR LF added),
-// then expects the client's next line (CR LF added); an empty line expects nothing.
-void Converse(GateServer &gate, const std::vector<std::pair<std::string, std::string>> &turns)
-{
-    for (const auto &[reply, line] : turns) {
-        ASSERT_TRUE(gate.Send(reply + "\r\n"));
-        if (!line.empty()) {
-            EXPECT_EQ(gate.ReadLine(kLimit), line + "\r\n");
-        }
-    }
-}
-
 // The gate holds the first check before its greeting, so the new settings
 // arrive while it runs and before it has sent USER.
 TEST_F(CheckTest, SettingsAppliedDuringACheckTakeEffectAtTheNextCheck)

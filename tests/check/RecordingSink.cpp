@@ -36,12 +36,21 @@ SinkCall SinkCall::Totals()
     return call;
 }
 
+SinkCall SinkCall::Marked(uint32_t threadId, std::string letter)
+{
+    SinkCall call;
+    call.kind = Kind::Marked;
+    call.threadId = threadId;
+    call.letter = std::move(letter);
+    return call;
+}
+
 // The thread a call ran on is checked on its own, not compared here.
 bool SinkCall::operator==(const SinkCall &other) const
 {
     return kind == other.kind && threadId == other.threadId && state == other.state
         && row == other.row && status == other.status && newCount == other.newCount
-        && count == other.count && namemail == other.namemail;
+        && count == other.count && namemail == other.namemail && letter == other.letter;
 }
 
 void PrintTo(const SinkCall &call, std::ostream *out)
@@ -57,6 +66,9 @@ void PrintTo(const SinkCall &call, std::ostream *out)
         break;
     case SinkCall::Kind::Totals:
         *out << "UpdateTotals()";
+        break;
+    case SinkCall::Kind::Marked:
+        *out << "LetterMarked(" << call.threadId << ", \"" << call.letter << "\")";
         break;
     }
 }
@@ -75,6 +87,11 @@ void RecordingSink::SyncRow(int32_t row, const std::string &status, int32_t newC
 void RecordingSink::UpdateTotals()
 {
     Record(SinkCall::Totals());
+}
+
+void RecordingSink::LetterMarked(uint32_t threadId, const std::string &letter)
+{
+    Record(SinkCall::Marked(threadId, letter));
 }
 
 std::size_t RecordingSink::RowsWithStatus(const std::string &status) const

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Defining getaddrinfo here takes the place of the C library's for the whole
 // test program, the POP3 client's socket included: the names of
-// TestHostNames.h resolve to their loopback addresses, every other name goes
-// to the system's resolver.
+// TestHostNames.h resolve to their loopback addresses, the hanging name of
+// HangingLookup.h hangs, every other name goes to the system's resolver.
 #include "tests/support/TestHostNames.h"
+
+#include "tests/support/HangingLookup.h"
 
 #include <dlfcn.h>
 #include <netdb.h>
@@ -55,6 +57,8 @@ extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo
                            addrinfo **result)
 {
     static const auto next = reinterpret_cast<Resolver>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (HangIfAsked(node))
+        return EAI_NONAME;
     for (const TestName &entry : kTestNames) {
         if (node != nullptr && ::strcasecmp(node, entry.name) == 0)
             return ResolveTestName(next, entry, service, hints, result);
