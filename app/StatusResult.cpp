@@ -22,6 +22,8 @@ std::string TForm1::ResultText(int32_t code)
     case pop3code::kPassRefused: text = "Неверный пользователь и/или пароль"; break;
     case pop3code::kCertificateRejected: text = "Сертификат сервера не прошел проверку"; break;
     case pop3code::kTlsFailed: text = "Ошибка защищенного соединения"; break;
+    case pop3code::kReplyTooLong: text = "Слишком длинный ответ сервера"; break;
+    case pop3code::kCheckTooLong: text = "Проверка не завершилась вовремя"; break;
     case wsa::kTimedOut: text = "Таймаут соединения"; break;
     case wsa::kHostNotFound:
     case wsa::kNoData: text = "Сервер не найден"; break;

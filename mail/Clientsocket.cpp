@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 TClientSocks::~TClientSocks()
@@ -27,6 +28,7 @@ bool TClientSocks::Connect(int32_t port, const char *host, int32_t timeoutMs)
     // After a stop, no attempt at all.
     if (!CloseForNewConnection())
         return Fail(wsa::kInterrupted);
+    StartCheckClock(timeoutMs);
 
     std::optional<HostAddresses> resolved;
     Waited waited = TakePlace();
@@ -164,18 +166,61 @@ bool TClientSocks::SendData(const char *data, int32_t length)
     return true;
 }
 
+// The reads of the check that begins: each waits at most the receive
+// time-out, and none past the check's time limit.
+void TClientSocks::StartCheckClock(int32_t timeoutMs)
+{
+    const ReadLimits::Clock::time_point now = ReadLimits::Clock::now();
+    FLimits.perRead = std::chrono::milliseconds(static_cast<uint32_t>(timeoutMs));
+    FLimits.deadline = ReadLimits::Clock::time_point::max() - now > FCheckTimeLimit
+                           ? now + FCheckTimeLimit
+                           : ReadLimits::Clock::time_point::max();
+}
+
 const char *TClientSocks::ReceiveData()
 {
-    ssize_t received;
-    if (FTls.Started()) {
-        received = FTls.Receive(FBuffer, sizeof FBuffer);
-    } else {
-        while ((received = ::recv(FSocket, FBuffer, sizeof FBuffer, 0)) < 0 && errno == EINTR) {
+    // The line handed out last goes; what came after it stays.
+    if (FReceived > 0) {
+        std::memmove(FBuffer, FBuffer + FReceived, static_cast<size_t>(FBuffered - FReceived));
+        FBuffered -= FReceived;
+    }
+    FReceived = 0;
+    for (;;) {
+        if (const void *end = std::memchr(FBuffer, '\n', static_cast<size_t>(FBuffered))) {
+            FReceived = static_cast<int32_t>(static_cast<const char *>(end) - FBuffer) + 1;
+            return FBuffer;
+        }
+        if (FBuffered == kMaxReplyLength) {
+            FReceived = -1;
+            FError = pop3code::kReplyTooLong;
+            return kNothingReceived;
+        }
+        const int32_t received = ReceiveSome();
+        if (received > 0) {
+            FBuffered += received;
+        } else if (received == 0 && FBuffered > 0 && !Aborted()) {
+            // The peer closed after an unfinished line: that is its last line.
+            FReceived = FBuffered;
+            return FBuffer;
+        } else {
+            return NothingReceived(received);
         }
     }
-    FReceived = static_cast<int32_t>(received);
-    if (received > 0)
-        return FBuffer;
+}
+
+// One read into the free end of FBuffer: the count, 0 when the peer closed, -1 on a failure.
+int32_t TClientSocks::ReceiveSome()
+{
+    char *const freeEnd = FBuffer + FBuffered;
+    const int32_t capacity = kMaxReplyLength - FBuffered;
+    if (FTls.Started())
+        return FTls.Receive(freeEnd, capacity);
+    return static_cast<int32_t>(LimitedReceive(FSocket, freeEnd, static_cast<size_t>(capacity), FLimits));
+}
+
+const char *TClientSocks::NothingReceived(int32_t received)
+{
+    FReceived = received < 0 ? -1 : 0;
     if (received < 0 && FTls.Started())
         FailTls();
     else if (received < 0)
@@ -270,6 +315,9 @@ void TClientSocks::CloseSocket()
     FSocket = -1;
     FPlace.reset();
     FPhase = Phase::kIdle;
+    // Bytes read ahead belong to the connection that ends.
+    FBuffered = 0;
+    FReceived = 0;
 }
 
 bool TClientSocks::Aborted()
@@ -285,7 +333,14 @@ bool TClientSocks::Fail(int32_t error)
     return false;
 }
 
+// The check's time limit, like the TLS codes, leaves the thread's last error alone.
 bool TClientSocks::FailFromErrno(int error)
 {
-    return Fail(Aborted() ? wsa::kInterrupted : wsa::FromErrno(error));
+    if (Aborted())
+        return Fail(wsa::kInterrupted);
+    if (error == kDeadlineErrno) {
+        FError = pop3code::kCheckTooLong;
+        return false;
+    }
+    return Fail(wsa::FromErrno(error));
 }

@@ -4,6 +4,7 @@
 #include "mail/ConnectRace.h"
 #include "mail/ConnectionLimit.h"
 #include "mail/HostLookup.h"
+#include "mail/LimitedReceive.h"
 #include "mail/TlsClient.h"
 
 #include <chrono>
@@ -22,13 +23,20 @@
 //
 // On a TLS port (995, POP3 over implicit TLS, unless told otherwise) Connect
 // also shakes hands and checks the server's certificate, and the sends and
-// receives go through TLS: the caller sees the same calls, the same 100-byte
-// receives and the same time-out. A certificate that does not verify fails with
+// receives go through TLS: the caller sees the same calls, the same lines and
+// the same time-outs. A certificate that does not verify fails with
 // pop3code::kCertificateRejected, any other TLS failure with pop3code::kTlsFailed;
 // a time-out or a stop during the handshake fails as on a plain port.
+//
+// Each Connect starts a check's clock: from then on, no read (of the handshake
+// or of a reply) waits past the check's time limit, however the server sends
+// its bytes; a read that meets that end fails with pop3code::kCheckTooLong.
 class TClientSocks : private ConnectAttempts {
 public:
-    static constexpr int kReceiveBufferSize = 100;
+    // The longest reply line taken, its line end included.
+    static constexpr int32_t kMaxReplyLength = 4096;
+    // How long one check may take, from its Connect on.
+    static constexpr std::chrono::milliseconds kCheckTimeLimit = std::chrono::minutes(5);
     static constexpr uint16_t kImplicitTlsPort = 995;
 
     TClientSocks() = default;
@@ -40,8 +48,8 @@ public:
     // in brackets; see mail/HostAddresses.h) for both families and connects to
     // the low 16 bits of port at one of its addresses, raced as RaceConnect
     // (mail/ConnectRace.h) says, each attempt waiting as long as the system's
-    // connect time-out; the socket gets a receive time-out of timeoutMs
-    // milliseconds (read as an unsigned number, 0 = none). On a TLS port, then
+    // connect time-out; every read then waits at most timeoutMs milliseconds
+    // (read as an unsigned number, 0 = none). On a TLS port, then
     // shakes hands. A host that does not resolve fails with 102 before any
     // connection attempt; a null host is an empty text. When every address
     // fails, the failure is that of the attempt that ended last. A resolver
@@ -58,11 +66,18 @@ public:
     bool ConnectAbandoned() const { return FConnectAbandoned; }
     // One send of length bytes; a partial send counts as sent.
     bool SendData(const char *data, int32_t length);
-    // One receive of at most kReceiveBufferSize bytes. Returns the received
-    // bytes (ReceivedLength() of them are valid, no terminator is added), or
-    // kNothingReceived (mail/NothingReceived.h): then ReceivedLength() is 0
-    // when the peer closed the connection in good order (ErrorCode() takes this
-    // thread's last failure, 0 when none) and -1 on a failure or time-out.
+    // One line: the bytes up to and including the first LF, however many
+    // receives they take, each waiting at most the time-out. The bytes
+    // received after that LF stay for the next call (a new connection drops
+    // them); so do the bytes of a line still unfinished when a receive fails.
+    // Returns the line (ReceivedLength() bytes are valid, no terminator is
+    // added); when the peer closes in good order after the last line end, the
+    // bytes before its close are a line of their own. Or kNothingReceived
+    // (mail/NothingReceived.h): then ReceivedLength() is 0 when the peer closed
+    // the connection in good order (ErrorCode() takes this thread's last
+    // failure, 0 when none) and -1 on a failure or time-out, on a line longer
+    // than kMaxReplyLength (pop3code::kReplyTooLong) and past the check's time
+    // limit (pop3code::kCheckTooLong).
     const char *ReceiveData();
     int32_t ReceivedLength() const { return FReceived; }
     int32_t ErrorCode() const { return FError; }
@@ -89,6 +104,9 @@ public:
     void SetFallbackDelay(std::chrono::milliseconds delay) { FFallbackDelay = delay; }
     // The limit shared with other connections; none (the default): no waiting.
     void SetConnectionLimit(std::shared_ptr<ConnectionLimit> limit) { FLimit = std::move(limit); }
+    // How long a check may take from its Connect on; kCheckTimeLimit unless
+    // set. Takes effect at the next Connect.
+    void SetCheckTimeLimit(std::chrono::milliseconds limit) { FCheckTimeLimit = limit; }
 
 private:
     // ConnectAttempts: the sockets of a connect's attempts, under FSocketLock.
@@ -104,6 +122,9 @@ private:
     Waited TakePlace();
     Waited LookUp(const char *host, int32_t port, std::optional<HostAddresses> &resolved);
     Waited Ended();
+    void StartCheckClock(int32_t timeoutMs);
+    int32_t ReceiveSome();
+    const char *NothingReceived(int32_t received);
     bool KeepConnected(int fd, int32_t timeoutMs);
     bool IsTlsPort(int32_t port) const;
     bool FailTls();
@@ -124,9 +145,12 @@ private:
     std::shared_ptr<void> FPlace;         // held from the lookup until the socket closes; under FSocketLock
     bool FConnectAbandoned = false;       // owning thread only
     int32_t FError = 0;
-    char FBuffer[kReceiveBufferSize]{};
-    int32_t FReceived = 0;
+    char FBuffer[kMaxReplyLength]{};  // the bytes received and not yet handed out past the last line
+    int32_t FBuffered = 0;            // bytes held in FBuffer, the last line handed out included
+    int32_t FReceived = 0;            // the last line's length, or 0 / -1 (nothing received)
     std::vector<uint16_t> FTlsPorts{kImplicitTlsPort};
     std::chrono::milliseconds FFallbackDelay = kFallbackDelay;
-    TlsClient FTls;  // started by Connect on a TLS port; ended with the socket, under FSocketLock
+    std::chrono::milliseconds FCheckTimeLimit = kCheckTimeLimit;
+    ReadLimits FLimits;  // of the current check; set by Connect
+    TlsClient FTls{FLimits};  // started by Connect on a TLS port; ended with the socket, under FSocketLock
 };

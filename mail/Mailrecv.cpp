@@ -74,3 +74,8 @@ void TMailPOP3::SetTlsPorts(std::vector<uint16_t> ports)
 {
     FClient.SetTlsPorts(std::move(ports));
 }
+
+void TMailPOP3::SetCheckTimeLimit(std::chrono::milliseconds limit)
+{
+    FClient.SetCheckTimeLimit(limit);
+}

@@ -5,6 +5,7 @@
 #include "mail/Pop3Reply.h"
 #include "platform/Trim.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -133,6 +134,11 @@ void TPOP3::SetTlsPorts(std::vector<uint16_t> ports)
     FMail.SetTlsPorts(std::move(ports));
 }
 
+void TPOP3::SetCheckTimeLimit(std::chrono::milliseconds limit)
+{
+    FMail.SetCheckTimeLimit(limit);
+}
+
 int32_t TPOP3::Command(const std::string &text)
 {
     if (!FMail.SendText(text))
@@ -165,22 +171,25 @@ int32_t TPOP3::ReadStat()
 
 // Asks for unique ids from the newest letter on, one UIDL per letter, and
 // counts the letters that are newer than FInfo.letter; the first letter that
-// is not ends the walk. n counts the letters still to examine.
+// is not ends the walk. At most kMaxWalkSteps letters are asked about.
 int32_t TPOP3::Walk()
 {
-    for (int32_t n = FCount; n > 0; --n) {
-        const int32_t number = FNewestFirst ? FCount - n + 1 : n;
+    const int32_t steps = std::min(FCount, kMaxWalkSteps);
+    for (int32_t step = 0; step < steps; ++step) {
+        const int32_t number = FNewestFirst ? step + 1 : FCount - step;
         const int32_t code = Command("UIDL " + std::to_string(number) + "\r\n");
         if (code != pop3code::kOk)
             return code;
         const std::string uid = pop3reply::UniqueId(FReply);
-        if (!pop3reply::UidLess(FInfo.letter, uid))
+        if (uid == FInfo.letter || !pop3reply::UidLess(FInfo.letter, uid))
             return pop3code::kOk;
         ++FNewCount;
         if (FWalkedNew.size() < kKeptWalkIds)
             FWalkedNew.push_back(uid);
-        if (n == FCount)
+        if (step == 0)
             FNewestUid = uid;
     }
+    // Every letter asked about was new: so are those beyond the walk's bound.
+    FNewCount = FCount;
     return pop3code::kOk;
 }

@@ -6,6 +6,7 @@
 #include "mail/ResultCodes.h"
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,9 +14,16 @@
 
 // The POP3 session of one mailbox: logs in, counts the letters (STAT) and walks
 // the unique ids (UIDL) from the newest end until the first letter that is not
-// new. Every step returns a code, 0 for success; nothing is thrown.
+// new: the one whose id is the stored letter itself, or one whose id does not
+// come after it in the order of pop3reply::UidLess. Every step returns a code,
+// 0 for success; nothing is thrown.
 class TPOP3 {
 public:
+    // The most UIDL commands of one walk. Had every letter it reached been
+    // new, the letters beyond it count as new without being asked about (as a
+    // first check finds them, since ids grow with the letters).
+    static constexpr int32_t kMaxWalkSteps = 2000;
+
     TPOP3();
 
     void SetSettings(const mailInfo &info);
@@ -25,7 +33,8 @@ public:
     // One step each; a check (mail/Pop3Check.h) runs them in this order and
     // stops at the first code that is not 0. Connect reads the greeting; Stat
     // also walks the unique ids, and fails with 100 when its counts are not
-    // decimal numbers. Each reply is judged by its first line.
+    // decimal numbers. Each reply is one line, judged up to its first CR, LF or
+    // zero byte.
     int32_t Connect();
     int32_t User();
     int32_t Pass();
@@ -56,6 +65,8 @@ public:
     // Which ports speak TLS (995 unless set); see TClientSocks::SetTlsPorts.
     // For tests, which cannot listen on 995.
     void SetTlsPorts(std::vector<uint16_t> ports);
+    // How long a whole check may take; see TClientSocks::SetCheckTimeLimit.
+    void SetCheckTimeLimit(std::chrono::milliseconds limit);
 
 private:
     int32_t Command(const std::string &text);

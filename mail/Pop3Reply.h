@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// Reading POP3 replies. A reply is what one receive returned, at most 100
-// bytes of any shape: every function here takes any text and never reads past it.
+// Reading POP3 replies. A reply is one line as received, of any bytes: every
+// function here takes any text and never reads past it.
 namespace pop3reply {
 
 // pop3code::kOk for a reply beginning "+OK", kServerError for one beginning
@@ -27,7 +27,13 @@ std::optional<int32_t> StatCount(std::string_view reply);
 // space, the whole rest, trimmed.
 std::string UniqueId(std::string_view reply);
 
-// Compares as unsigned bytes; when one text begins the other, the shorter is the smaller.
+// The order of unique ids, a strict total order: each run of hexadecimal
+// digits (either case; a decimal number is one) counts as its number ("9" <
+// "10", "a9" < "a10"), every other byte as an unsigned byte, and when one
+// text begins the other, the shorter is the smaller. Ids whose runs are as
+// long as each other's (ids of a fixed width, decimal or hexadecimal, padded
+// with zeros) so compare as their bytes. Two texts that differ only in leading
+// zeros ("007", "7") compare as their bytes, so different texts are never equal.
 bool UidLess(std::string_view a, std::string_view b);
 
 }  // namespace pop3reply

@@ -21,6 +21,10 @@ inline constexpr int32_t kUidlRefused = 1014;
 // speak TLS, the handshake broke).
 inline constexpr int32_t kCertificateRejected = 1015;
 inline constexpr int32_t kTlsFailed = 1016;
+// A reply line longer than the longest taken (TClientSocks::kMaxReplyLength).
+inline constexpr int32_t kReplyTooLong = 1017;
+// The check did not end within its time limit (TClientSocks::kCheckTimeLimit).
+inline constexpr int32_t kCheckTooLong = 1018;
 
 // Not a check's result: what the window shows for a mailbox that has not
 // reported yet.

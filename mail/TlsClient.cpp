@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,8 +27,9 @@ TlsSocketLink &LinkOf(BIO *bio)
     return *static_cast<TlsSocketLink *>(BIO_get_data(bio));
 }
 
-// A failed read or write is final (no retry flag): the socket is blocking, so
-// EAGAIN only means that its receive time-out ran out.
+// A failed read or write is final (no retry flag): the socket is blocking, and
+// a read's EAGAIN only means that its time-out ran out (kDeadlineErrno: the
+// check's deadline).
 int SocketWrite(BIO *bio, const char *data, int length)
 {
     BIO_clear_retry_flags(bio);
@@ -46,9 +46,7 @@ int SocketRead(BIO *bio, char *buffer, int capacity)
 {
     BIO_clear_retry_flags(bio);
     TlsSocketLink &link = LinkOf(bio);
-    ssize_t received;
-    while ((received = ::recv(link.fd, buffer, static_cast<size_t>(capacity), 0)) < 0 && errno == EINTR) {
-    }
+    const ssize_t received = LimitedReceive(link.fd, buffer, static_cast<size_t>(capacity), *link.limits);
     if (received < 0)
         link.lastErrno = errno;
     return static_cast<int>(received);
@@ -94,11 +92,14 @@ SSL_CTX *NewContext()
     // A server that ends the connection without a TLS close is taken as a
     // plain close, as on a port without TLS.
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    // A request for a new handshake gets a refusal (a warning alert) instead
+    // of a handshake: a server cannot keep a check busy with handshakes.
+    SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     // Each socket read takes whatever has arrived, up to the record buffer's
     // size, instead of a record's header and then its body: a reply costs one
     // recv() instead of two, and the records that came with it wait in the
-    // buffer, where SSL_has_pending() sees them without asking the socket.
+    // buffer, where the next SSL_read finds them without asking the socket.
     SSL_CTX_set_read_ahead(context, 1);
     if (!SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION)
         || !SSL_CTX_set_default_verify_paths(context)) {
@@ -169,7 +170,9 @@ bool TlsClient::Start(int fd, const char *host)
         End();
         return false;
     }
-    FLink = TlsSocketLink{fd, 0};
+    FLink = TlsSocketLink{fd, &FLimits, 0};
+    // Reads wait for application data, whatever records (session tickets) come first.
+    SSL_set_mode(FSsl, SSL_MODE_AUTO_RETRY);
     BIO_set_data(bio, &FLink);
     BIO_set_init(bio, 1);
     SSL_set_bio(FSsl, bio, bio);
@@ -201,46 +204,21 @@ bool TlsClient::Send(const char *data, int32_t length)
     return false;
 }
 
-// One SSL_read gives the bytes of one TLS record at most, and a server may
-// send one reply in several records, at different moments (where its buffers
-// or its TLS proxy happen to cut it). A reply over a plain port comes in one
-// recv(), so this reads on until the bytes hold a line end or fill the
-// capacity (a read that times out or fails here just ends the receive: it shows
-// at the next one), then takes the records that came in the same socket reads,
-// as a recv() takes every byte that has arrived: with read-ahead, the last
-// socket read took every byte there was, so nothing else has to be asked.
+// One SSL_read: the application data of one record at most. A reply may come
+// in several records, at different moments; the caller reads on up to its line
+// end.
 int32_t TlsClient::Receive(char *buffer, int32_t capacity)
 {
     ERR_clear_error();
     FLink.lastErrno = 0;
-    // Waits for application data, whatever records (session tickets) come first.
-    SSL_set_mode(FSsl, SSL_MODE_AUTO_RETRY);
     const int result = SSL_read(FSsl, buffer, capacity);
-    if (result <= 0) {
-        const int error = SSL_get_error(FSsl, result);
-        if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && FLink.lastErrno == 0))
-            return 0;
-        Failed(result);
-        return -1;
-    }
-    int32_t total = result;
-    while (total < capacity && !std::memchr(buffer, '\n', static_cast<size_t>(total))) {
-        const int more = SSL_read(FSsl, buffer + total, capacity - total);
-        if (more <= 0)
-            break;
-        total += more;
-    }
-    // A record without application data now ends the read instead of waiting.
-    SSL_clear_mode(FSsl, SSL_MODE_AUTO_RETRY);
-    while (total < capacity && SSL_has_pending(FSsl)) {
-        const int more = SSL_read(FSsl, buffer + total, capacity - total);
-        if (more <= 0)
-            break;
-        total += more;
-    }
-    ERR_clear_error();
-    FLink.lastErrno = 0;
-    return total;
+    if (result > 0)
+        return result;
+    const int error = SSL_get_error(FSsl, result);
+    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && FLink.lastErrno == 0))
+        return 0;
+    Failed(result);
+    return -1;
 }
 
 void TlsClient::End()

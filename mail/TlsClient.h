@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "mail/LimitedReceive.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -8,11 +10,13 @@ struct ssl_st;
 struct ssl_ctx_st;
 struct bio_method_st;
 
-// What the socket reads and writes of a TlsClient work on: the descriptor, and
-// the errno of the last read or write that failed (0 when none did since the
-// client last looked), so that a time-out tells itself from a TLS failure.
+// What the socket reads and writes of a TlsClient work on: the descriptor, the
+// limits of every read, and the errno of the last read or write that failed (0
+// when none did since the client last looked), so that a time-out tells itself
+// from a TLS failure.
 struct TlsSocketLink {
     int fd = -1;
+    const ReadLimits *limits = nullptr;
     int lastErrno = 0;
 };
 
@@ -25,14 +29,16 @@ struct TlsSocketLink {
 // it was made) and must name the host, or hold its address when the host is an
 // address (dotted IPv4, or IPv6 without brackets).
 //
-// The socket stays the caller's: it is blocking, its receive time-out bounds
-// every read of the handshake as it bounds every later receive, and a
-// shutdown() of it from another thread cuts a handshake or a receive short.
-// Bytes go out with MSG_NOSIGNAL, so a closed peer never raises SIGPIPE.
-// Used by one thread at a time.
+// The socket stays the caller's: every socket read of the handshake and of
+// later receives is a LimitedReceive under the caller's limits (read at each
+// read), so the per-read time-out and the check's deadline bound them all, and
+// a shutdown() of the socket from another thread cuts a handshake or a receive
+// short. Bytes go out with MSG_NOSIGNAL, so a closed peer never raises SIGPIPE.
+// A server's request for a new handshake (renegotiation) is refused: a server
+// cannot keep a connection busy with handshakes. Used by one thread at a time.
 class TlsClient {
 public:
-    TlsClient() = default;
+    explicit TlsClient(const ReadLimits &limits) : FLimits(limits) {}
     ~TlsClient();
     TlsClient(const TlsClient &) = delete;
     TlsClient &operator=(const TlsClient &) = delete;
@@ -43,9 +49,10 @@ public:
     bool Started() const { return FSsl != nullptr; }
     // As send(): true when sent; false on a failure.
     bool Send(const char *data, int32_t length);
-    // As recv() with at most `capacity` bytes: the count received (up to a line
-    // end or the capacity, across TLS records), 0 when the peer ended the
-    // connection (with or without a TLS close), -1 on a failure.
+    // As recv() with at most `capacity` bytes: the count received (the
+    // application data of one TLS record at most, waiting past records without
+    // any), 0 when the peer ended the connection (with or without a TLS close),
+    // -1 on a failure.
     int32_t Receive(char *buffer, int32_t capacity);
     // Forgets the connection without a TLS close: nothing is sent and nothing
     // awaited, so it cannot hang; the socket is left to the caller.
@@ -62,6 +69,7 @@ private:
     bool MakeContext();
     void Failed(int result);
 
+    const ReadLimits &FLimits;
     std::shared_ptr<ssl_ctx_st> FContext;  // taken at the first Start, kept for the object's life
     bio_method_st *FBioMethod = nullptr;
     ssl_st *FSsl = nullptr;

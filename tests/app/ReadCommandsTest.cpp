@@ -253,12 +253,12 @@ TEST_F(ReadCommandsTest, AnErrorInAMenuCommandIsShownAndTheWindowGoesOn)
     EXPECT_EQ(StoredLetter("folder"), "a4");
 }
 
-// One receive may carry more than one line; only the first is the reply, so
-// a server cannot add lines to the options file through a unique id.
+// A reply's text ends at its first CR, LF or zero byte, so a server cannot
+// add lines to the options file through a unique id.
 TEST_F(ReadCommandsTest, AMultiLineUniqueIdReplyWritesOnlyItsFirstLine)
 {
     ScriptedPop3Server server(Replies(
-        {"+OK ready", "+OK", "+OK", "+OK 1 100", "+OK 1 z\r\nnamemail=..", "+OK bye"}));
+        {"+OK ready", "+OK", "+OK", "+OK 1 100", "+OK 1 z\rnamemail=..", "+OK bye"}));
     MakeServerMailbox("box", server.Port());
     auto form = OpenWindow();
     ASSERT_TRUE(WaitForStatus(*form, 1, statustext::Checked()));

@@ -20,10 +20,11 @@
 //   (line breaks and NUL dropped, spaces and tabs trimmed).
 //
 // The server sends one chunk, with one send(), whenever a receive of the
-// client would otherwise find nothing: at the greeting and after each command.
-// A chunk longer than one receive (100 bytes) is left in the socket and read
-// by the next receives, as from a real server, before the next chunk goes
-// out; so the input alone decides what each receive gets. The server runs on
+// client would otherwise find nothing: at the greeting and after each command,
+// and within a reply line that a chunk left unfinished. What a receive leaves
+// of a chunk stays in the socket and is read by the next receives, as from a
+// real server, before the next chunk goes out; so the input alone decides what
+// each receive gets. The server runs on
 // the client's thread, just before each of its receives, so a run costs no
 // thread and no waiting.
 //
@@ -51,6 +52,7 @@
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,11 +69,12 @@
 
 namespace {
 
-constexpr size_t kReceiveSize = TClientSocks::kReceiveBufferSize;
 // The receive time-out of a check: the server's answer is always there when a
 // receive looks, so the time-out only matters where it falls silent on purpose.
 constexpr int32_t kAnsweringTimeoutMs = 5000;
 constexpr int32_t kSilenceTimeoutMs = 1;
+// How long a chunk sent over loopback may take to reach the client's socket.
+constexpr int kArrivalLimitMs = 5000;
 
 enum class Ending { Close, Reset, Silence };
 
@@ -153,26 +156,32 @@ public:
             && ntohs(peer.sin_port) == FPort && ntohl(peer.sin_addr.s_addr) == INADDR_LOOPBACK;
     }
 
-    // One receive of the client is about to look: when nothing is left of the
-    // last chunk, the next chunk goes out, or the server ends as told.
-    void BeforeReceive()
+    // One receive of the client is about to look at its socket clientFd: when
+    // nothing of the last chunk is left there, the next chunk goes out, or the
+    // server ends as told.
+    void BeforeReceive(int clientFd)
     {
         if (FConnection < 0 && !FEnded)
             Accept();
         if (FConnection < 0)
             return;
         DropCommands();
-        if (FUnread == 0 && !FEnded) {
+        if (Unread(clientFd) == 0 && !FEnded) {
             if (FScript.next < FScript.chunks.size()) {
                 const std::string &chunk = FScript.chunks[FScript.next++];
                 FUZZ_CHECK(send(FConnection, chunk.data(), chunk.size(), MSG_NOSIGNAL)
                            == static_cast<ssize_t>(chunk.size()));
-                FUnread = chunk.size();
+                // Loopback hands the bytes over within send(); the wait only
+                // makes sure before the receive looks.
+                pollfd arrived{clientFd, POLLIN, 0};
+                int ready;
+                while ((ready = poll(&arrived, 1, kArrivalLimitMs)) < 0 && errno == EINTR) {
+                }
+                FUZZ_CHECK(ready == 1);
             } else {
                 End();
             }
         }
-        FUnread -= std::min(FUnread, kReceiveSize);
     }
 
     // The check is over: its connection goes, the next check gets a new one.
@@ -181,7 +190,6 @@ public:
         if (FConnection >= 0)
             close(FConnection);
         FConnection = -1;
-        FUnread = 0;
         FEnded = false;
     }
 
@@ -192,6 +200,13 @@ private:
         FUZZ_CHECK(poll(&waiting, 1, 0) == 1);  // the client's connect has been answered already
         FConnection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         FUZZ_CHECK(FConnection >= 0);
+    }
+
+    static int Unread(int fd)
+    {
+        int count = 0;
+        FUZZ_CHECK(ioctl(fd, FIONREAD, &count) == 0);
+        return count;
     }
 
     // The commands themselves do not matter: each one is followed by a receive.
@@ -225,7 +240,6 @@ private:
     const uint16_t FPort;
     Script &FScript;
     int FConnection = -1;
-    size_t FUnread = 0;  // bytes of the last chunk still waiting in the client's socket
     bool FEnded = false;
 };
 
@@ -238,7 +252,7 @@ Server *gServer = nullptr;  // while an input runs
 extern "C" ssize_t recv(int fd, void *buffer, size_t length, int flags)
 {
     if (gServer && gServer->IsClient(fd))
-        gServer->BeforeReceive();
+        gServer->BeforeReceive(fd);
     return RealRecv()(fd, buffer, length, flags);
 }
 
@@ -270,7 +284,7 @@ bool IsKnownCode(int32_t code)
     // This server can only close, reset or fall silent, so of the socket
     // failures only a reset and a time-out can arise.
     for (int32_t known : {kOk, kUnknownReply, kServerError, kConnectionClosed, kUserRefused, kPassRefused,
-                          kUidlRefused, wsa::kConnectionReset, wsa::kTimedOut}) {
+                          kUidlRefused, kReplyTooLong, wsa::kConnectionReset, wsa::kTimedOut}) {
         if (code == known)
             return true;
     }
@@ -284,10 +298,13 @@ void CheckCounts(const TPOP3 &session)
     FUZZ_CHECK(session.NewCount() <= session.LetterCount());
 }
 
+// A reply may be joined from several chunks: the bytes the server sent, in order.
 bool ServerSent(const Script &script, const std::string &text)
 {
-    return std::any_of(script.chunks.begin(), script.chunks.end(),
-                       [&](const std::string &chunk) { return chunk.find(text) != std::string::npos; });
+    std::string sent;
+    for (const std::string &chunk : script.chunks)
+        sent += chunk;
+    return sent.find(text) != std::string::npos;
 }
 
 // Marking as read: no new letters; the letter moves only forward, and only to

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/Clientsocket.h"
+#include "mail/ResultCodes.h"
 #include "mail/WsaError.h"
 #include "tests/mail/MailTestSupport.h"
 #include "tests/support/LoopbackPorts.h"
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 using S = ScriptedPop3Server;
@@ -23,16 +25,88 @@ std::string Received(TClientSocks &client)
     return client.ReceivedLength() > 0 ? std::string(bytes, client.ReceivedLength()) : std::string(bytes);
 }
 
-TEST(ClientSocket, AReplyLongerThanOneHundredBytesComesInTwoReceives)
+// However the server's bytes arrive, each receive hands out one line, line end
+// included, and keeps what follows for the next.
+TEST(ClientSocket, EachReceiveIsOneLineHoweverTheBytesArrive)
 {
-    const std::string greeting = "+OK " + std::string(140, 'g') + "\r\n";
-    S server({S::Reply(greeting)});
+    const std::string longLine = "+OK " + std::string(160, 'g') + "\r\n";
+    const std::string longest = "+OK " + std::string(TClientSocks::kMaxReplyLength - 6, 'g') + "\r\n";
+    struct Case {
+        const char *name;
+        S::Action sent;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"longer than a hundred bytes", S::Reply(longLine), {longLine}},
+        {"the longest line taken", S::Reply(longest), {longest}},
+        {"split over two sends", S::Split({"+O", "K ready\r\n"}), {"+OK ready\r\n"}},
+        {"a byte at a time", S::Drip("+OK slow\r\n", 5ms), {"+OK slow\r\n"}},
+        {"two lines in one send", S::Reply("+OK one\r\n+OK two\n"), {"+OK one\r\n", "+OK two\n"}},
+        {"a line end in the next send", S::Split({"+OK one\r\n+OK t", "wo\r\n"}), {"+OK one\r\n", "+OK two\r\n"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        S server({c.sent});
+        TClientSocks client;
+        ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", kTimeout));
+        for (const std::string &line : c.lines) {
+            EXPECT_EQ(Received(client), line);
+            EXPECT_EQ(client.ReceivedLength(), static_cast<int32_t>(line.size()));
+        }
+    }
+}
+
+// A drip whose whole takes longer than the receive time-out: the time-out
+// bounds each wait for bytes, not the line.
+TEST(ClientSocket, TheReceiveTimeOutBoundsEachWaitNotTheWholeLine)
+{
+    constexpr int32_t kShortTimeout = 1000;
+    const std::string line = "+OK drip\r\n";
+    S server({S::Drip(line, 150ms)});  // nine pauses: 1.35 s in all
+    TClientSocks client;
+    ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", kShortTimeout));
+    EXPECT_EQ(Received(client), line);
+}
+
+TEST(ClientSocket, ALineLongerThanTheLongestTakenFailsWithItsOwnCode)
+{
+    const std::string tooLong = "+OK " + std::string(TClientSocks::kMaxReplyLength, 'g') + "\r\n";
+    S server({S::Reply(tooLong)});
     TClientSocks client;
     ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", kTimeout));
-    EXPECT_EQ(Received(client), greeting.substr(0, 100));
-    EXPECT_EQ(client.ReceivedLength(), 100);
-    EXPECT_EQ(Received(client), greeting.substr(100));
-    EXPECT_EQ(client.ReceivedLength(), 46);
+    EXPECT_STREQ(client.ReceiveData(), "0");
+    EXPECT_EQ(client.ReceivedLength(), -1);
+    EXPECT_EQ(client.ErrorCode(), pop3code::kReplyTooLong);
+}
+
+// The bytes before an orderly close are a last line of their own; then the close shows.
+TEST(ClientSocket, AnUnfinishedLineBeforeACloseIsTheLastLine)
+{
+    S server({S::Reply("+OK one\r\n+OK bye"), S::Close()});
+    OnFreshThread([&] {
+        TClientSocks client;
+        ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", kTimeout));
+        EXPECT_EQ(Received(client), "+OK one\r\n");
+        const std::string line = "QUIT\r\n";
+        ASSERT_TRUE(client.SendData(line.data(), static_cast<int32_t>(line.size())));
+        EXPECT_EQ(Received(client), "+OK bye");
+        EXPECT_STREQ(client.ReceiveData(), "0");
+        EXPECT_EQ(client.ReceivedLength(), 0);
+        EXPECT_EQ(client.ErrorCode(), 0);
+    });
+}
+
+// What one connection's server sent past the line taken is not read as the
+// next connection's reply.
+TEST(ClientSocket, BytesReadAheadGoWithTheirConnection)
+{
+    S first({S::Reply("+OK first\r\n+OK left over\r\n")});
+    S second({S::Reply("+OK second\r\n")});
+    TClientSocks client;
+    ASSERT_TRUE(client.Connect(first.Port(), "127.0.0.1", kTimeout));
+    EXPECT_EQ(Received(client), "+OK first\r\n");
+    ASSERT_TRUE(client.Connect(second.Port(), "127.0.0.1", kTimeout));
+    EXPECT_EQ(Received(client), "+OK second\r\n");
 }
 
 TEST(ClientSocket, SendsTheBytesItIsGiven)

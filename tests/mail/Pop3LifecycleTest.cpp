@@ -157,7 +157,9 @@ TEST(Pop3Lifecycle, MarkReadNeverMovesTheLetterBackwards)
         std::string letter, afterMark;
     };
     const Case cases[] = {
-        {"0", "b5"}, {"a9", "b5"}, {"b4", "b5"}, {"b5", "b5"}, {"b6", "b6"}, {"c", "c"}, {"b50", "b50"},
+        // "c" is the hexadecimal 0xc, below 0xb5; "g" is no hexadecimal digit.
+        {"0", "b5"}, {"a9", "b5"}, {"b4", "b5"}, {"b5", "b5"}, {"b6", "b6"}, {"c", "b5"}, {"g", "g"},
+        {"b50", "b50"},
     };
     S server(OneNewLetter());
     server.SetScript({S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Reply("+OK\r\n"),

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace std::string_literals;
@@ -73,7 +76,7 @@ TEST(Pop3Reply, UniqueIdIsTheTextAfterTheMessageNumber)
         EXPECT_EQ(pop3reply::UniqueId(reply), uid) << reply;
 }
 
-TEST(Pop3Reply, UniqueIdsCompareAsUnsignedBytesWithThePrefixSmaller)
+TEST(Pop3Reply, UniqueIdsCompareWithRunsOfHexDigitsAsNumbersAndOtherBytesUnsigned)
 {
     struct Case {
         std::string a, b;
@@ -81,14 +84,81 @@ TEST(Pop3Reply, UniqueIdsCompareAsUnsignedBytesWithThePrefixSmaller)
     };
     const std::vector<Case> cases = {
         {"a4", "a5", true},   {"a5", "a4", false}, {"a4", "a4", false},
-        {"99", "100", false}, {"100", "99", true},  // text, not numbers
+        {"99", "100", true},  {"100", "99", false},  // digits as numbers
+        {"1234567890.9", "1234567890.10", true}, {"1234567890.10", "1234567890.9", false},
+        {"a9b", "a10a", true}, {"9z", "10", true},
+        {"c", "b5", true},    {"b5", "c", false},   // hexadecimal digits too
+        // Fixed-width hexadecimal ids, either case: as their bytes.
+        {"000000196b1edfb9", "0000001a6b1edfb9", true}, {"0000001a6b1edfb9", "000000196b1edfb9", false},
+        {"0000001F6B1EDFB9", "000000206B1EDFB9", true},
+        {"g", "a5", false},   {"a5", "g", true},    // a run before bytes above '9'
+        {"-", "a", true},     {"@1", "9", false},   // and after bytes below '0'
+        {"007", "7", true},   {"7", "007", false},   // only leading zeros differ: as bytes
+        {"0", "00", true},    {"a01b2", "a1b02", true},
         {"a", "ab", true},    {"ab", "a", false},   {"", "a", true}, {"", "", false},
         {"0", "a3", true},    {"0", "\x01", false},
+        {"5", ":", true},     {"5", "/", false},    // a digit against another byte
         {"z", "\x80", true},  {"\xff", "\x7f", false},  // bytes above 127 are the greater
         {"A", "a", true},     {"a\0"s, "a", false}, {"a", "a\0"s, true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(pop3reply::UidLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
+bool BytesLess(const std::string &a, const std::string &b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
+
+// Ids of one shape, padded: every run of digits (decimal, or hexadecimal of
+// one case) as long as the same run of the other id. They order exactly as
+// their bytes.
+TEST(Pop3Reply, PaddedUniqueIdsOrderAsTheirBytes)
+{
+    std::mt19937 random(7);
+    auto digits = [&](int length, std::string_view alphabet) {
+        std::string run;
+        for (int i = 0; i < length; ++i)
+            run += alphabet[random() % alphabet.size()];
+        return run;
+    };
+    for (const std::string_view alphabet : {"0123456789", "0123456789abcdef", "0123456789ABCDEF"}) {
+        for (int i = 0; i < 1000; ++i) {
+            const std::string a = digits(6, alphabet) + "." + digits(3, alphabet) + "-" + digits(4, alphabet);
+            const std::string b = digits(6, alphabet) + "." + digits(3, alphabet) + "-" + digits(4, alphabet);
+            EXPECT_EQ(pop3reply::UidLess(a, b), BytesLess(a, b)) << a << " < " << b;
+        }
+    }
+}
+
+// A strict total order over ids of every kind: irreflexive, asymmetric,
+// transitive, and any two different texts are ordered one way.
+TEST(Pop3Reply, TheOrderOfUniqueIdsIsAStrictTotalOrder)
+{
+    const std::vector<std::string> ids = {
+        "", "0", "00", "000", "1", "01", "001", "9", "09", "10", "010", "99", "100", "0100",
+        "a", "a0", "a00", "a1", "a01", "a9", "a10", "a010", "a1b", "a01b", "a1b1", "a1b01",
+        "1a", "01a", "10a", ".", "1.9", "1.10", "01.10", "1.010", "/", ":", "~", "\xff", "9\xff",
+        "x007y", "x7y", "x07y", "x7", "x07", "\x80" "5", "b5", "c", "g", "G", "F", "ff", "0F", "@", "@1",
+        "-1", "1-", "1:", "a:", "A", "a", "0000001a6b1edfb9", "000000196b1edfb9", "19g", "1ag"};
+    for (const std::string &a : ids) {
+        EXPECT_FALSE(pop3reply::UidLess(a, a)) << a;
+        for (const std::string &b : ids) {
+            const bool ab = pop3reply::UidLess(a, b);
+            const bool ba = pop3reply::UidLess(b, a);
+            EXPECT_FALSE(ab && ba) << a << " / " << b;
+            if (a != b) {
+                EXPECT_TRUE(ab || ba) << a << " / " << b;
+            }
+            for (const std::string &c : ids) {
+                if (ab && pop3reply::UidLess(b, c)) {
+                    EXPECT_TRUE(pop3reply::UidLess(a, c)) << a << " < " << b << " < " << c;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // Whole checks against the scripted server, one table row per server
 // behaviour: the replies, then the code, the counts and the exact bytes the
 // session sent.
+#include "mail/Clientsocket.h"
 #include "mail/Pop3.h"
+#include "mail/ResultCodes.h"
 #include "tests/mail/MailTestSupport.h"
 #include "tests/support/ScriptedPop3Server.h"
 #include "tests/support/TestMailbox.h"
@@ -68,9 +70,20 @@ std::vector<SessionCase> Cases()
         {"OneNewLetterOfThree",
          LoggedIn({S::Reply("+OK 3 300\r\n"), S::Reply("+OK 3 a5\r\n"), S::Reply("+OK 2 a4\r\n"), bye}),
          0, 5, 3, 1, kLogin + "STAT\r\nUIDL 3\r\nUIDL 2\r\nQUIT\r\n", "a4", "a5"},
-        {"IdsCompareAsText100IsNotNewerThan99",
-         LoggedIn({S::Reply("+OK 2 20\r\n"), S::Reply("+OK 2 100\r\n"), bye}),
-         0, 5, 2, 0, kLogin + "STAT\r\nUIDL 2\r\nQUIT\r\n", "99", "99"},
+        {"IdsCompareWithTheirDigitsAsNumbers100IsNewerThan99",
+         LoggedIn({S::Reply("+OK 2 20\r\n"), S::Reply("+OK 2 100\r\n"), S::Reply("+OK 1 99\r\n"), bye}),
+         0, 5, 2, 1, kLogin + "STAT\r\nUIDL 2\r\nUIDL 1\r\nQUIT\r\n", "99", "100"},
+        // Ids numbered without padding: past the ninth letter, as numbers.
+        {"UnpaddedIdsAreFollowedPastTheNinthLetter",
+         LoggedIn({S::Reply("+OK 11 1100\r\n"), S::Reply("+OK 11 1234567890.11\r\n"),
+                   S::Reply("+OK 10 1234567890.10\r\n"), S::Reply("+OK 9 1234567890.9\r\n"), bye}),
+         0, 5, 11, 2, kLogin + "STAT\r\nUIDL 11\r\nUIDL 10\r\nUIDL 9\r\nQUIT\r\n", "1234567890.9",
+         "1234567890.11"},
+        // Ids padded to one length order as their bytes, as they always have.
+        {"PaddedIdsOrderAsTheirBytes",
+         LoggedIn({S::Reply("+OK 3 300\r\n"), S::Reply("+OK 3 000120\r\n"), S::Reply("+OK 2 000100\r\n"),
+                   S::Reply("+OK 1 000099\r\n"), bye}),
+         0, 5, 3, 2, kLogin + "STAT\r\nUIDL 3\r\nUIDL 2\r\nUIDL 1\r\nQUIT\r\n", "000099", "000120"},
         {"EveryLetterNewOnAFirstCheck",
          LoggedIn({S::Reply("+OK 3 30\r\n"), S::Reply("+OK 3 c\r\n"), S::Reply("+OK 2 b\r\n"),
                    S::Reply("+OK 1 a\r\n"), bye}),
@@ -85,12 +98,22 @@ std::vector<SessionCase> Cases()
         {"NewestLetterNotNewStopsTheWalkAtOnce",
          LoggedIn({S::Reply("+OK 9 900\r\n"), S::Reply("+OK 9 m5\r\n"), bye}),
          0, 5, 9, 0, kLogin + "STAT\r\nUIDL 9\r\nQUIT\r\n", "m5", "m5"},
-        {"GreetingOver100BytesLeavesTheRestForUsersReply",
-         {S::Reply("+OK " + std::string(110, 'x') + "\r\n"), S::Reply("+OK\r\n")},
-         100, 2, 0, 0, "USER user\r\n"},
-        {"ReplySplitOverTwoSendsIsNotJoined",
-         {S::Reply("+OK\r\n"), S::Split({"+OK", " welcome\r\n"}), S::Reply("+OK\r\n")},
-         100, 3, 0, 0, kLogin},
+        // A reply is its whole line, however long (up to the longest taken)
+        // and however the server sends it.
+        {"GreetingOfAProvidersLengthIsOneReply",
+         {S::Reply("+OK " + std::string(156, 'x') + "\r\n"), S::Reply("-ERR who?\r\n")},
+         1011, 2, 0, 0, "USER user\r\n"},
+        {"GreetingLongerThanTheLongestReplyTaken",
+         {S::Reply("+OK " + std::string(TClientSocks::kMaxReplyLength, 'x') + "\r\n")},
+         pop3code::kReplyTooLong, 1, 0, 0, ""},
+        {"ReplySplitOverTwoSendsIsJoined",
+         {S::Reply("+OK\r\n"), S::Split({"+O", "K welcome\r\n"}), S::Reply("-ERR [AUTH] no\r\n")},
+         1012, 3, 0, 0, kLogin},
+        {"RepliesDrippedAByteAtATime",
+         LoggedIn({S::Drip("+OK 1 10\r\n", 1ms), S::Drip("+OK 1 a1\r\n", 1ms), S::Drip("+OK bye\r\n", 1ms)}),
+         0, 5, 1, 1, kLogin + "STAT\r\nUIDL 1\r\nQUIT\r\n", "0", "a1"},
+        {"GreetingWithoutALineEndRunsIntoTheTimeOut", {S::Reply("+OK no line end")},
+         10060, 1, 0, 0, "", "0", "0", false, 200},
         {"ServerClosesAfterTheGreeting", {S::Reply("+OK\r\n"), S::Close()},
          103, 2, 0, 0, "USER user\r\n"},
         {"ServerClosesInsteadOfGreeting", {S::Close()}, 103, 1, 0, 0, ""},
@@ -124,13 +147,14 @@ std::vector<SessionCase> Cases()
     };
     const std::vector<OddGreeting> greetings = {
         {"GreetingOfALineEndAlone", "\r\n", 100},
-        {"GreetingOfAPlusAlone", "+", 100},
-        {"GreetingCutAfterTwoBytes", "+O", 100},
-        {"GreetingOfBinaryBytes", "\xff\xfe\x00\x01\x80"s, 100},
+        {"GreetingOfAPlusAlone", "+\r\n", 100},
+        {"GreetingCutAfterTwoBytes", "+O\r\n", 100},
+        {"GreetingOfBinaryBytes", "\xff\xfe\x00\x01\x80\n"s, 100},
         {"GreetingAfterAZeroByte", "\0+OK\r\n"s, 100},
         {"GreetingWithAZeroByte", "+OK\0 tail after a zero byte\r\n"s, 0},
-        {"GreetingOf100ZeroBytes", std::string(100, '\0'), 100},
-        {"GreetingOf300HighBytes", std::string(300, '\xff'), 100},
+        {"GreetingWithACrInside", "+OK\rtail after a CR\r\n"s, 0},
+        {"GreetingOf100ZeroBytes", std::string(100, '\0') + "\n", 100},
+        {"GreetingOf300HighBytes", std::string(300, '\xff') + "\n", 100},
     };
     for (const auto &[name, greeting, code] : greetings) {
         if (code == 0)
@@ -151,20 +175,27 @@ std::vector<SessionCase> Cases()
                      LoggedIn({S::Reply("+OK 2 40\r\n"), S::Reply("\x01\r\n")}),
                      100, 4, 2, 0, kLogin + "STAT\r\nUIDL 2\r\n"});
 
-    // One receive may carry more than one line: a reply is its first line, so
-    // no second line reaches the counts or, through the unique id, the
-    // mailbox's options file.
-    const std::vector<std::pair<std::string, std::string>> lineEnds = {
-        {"CrLf", "\r\n"}, {"Lf", "\n"}, {"Cr", "\r"}};
-    for (const auto &[endName, end] : lineEnds)
+    // A reply is one line, ended by LF; its text ends at the first CR, LF or
+    // zero byte, so no second line reaches the counts or, through the unique
+    // id, the mailbox's options file. A line after the first is the reply to
+    // the next command.
+    struct TwoLines {
+        std::string name;
+        std::string end;
+        int32_t code;
+        int steps;
+    };
+    const std::vector<TwoLines> lineEnds = {
+        {"CrLf", "\r\n", 100, 5}, {"Lf", "\n", 100, 5}, {"Cr", "\r", 0, 5}, {"Zero", "\0"s, 0, 5}};
+    for (const auto &[endName, end, code, steps] : lineEnds)
         cases.push_back({"UidlReplyOfTwoLinesTheFirstEndedBy" + endName,
                          LoggedIn({S::Reply("+OK 1 10\r\n"),
                                    S::Reply("+OK 1 z" + end + "namemail=other\r\n"), bye}),
-                         0, 5, 1, 1, kLogin + "STAT\r\nUIDL 1\r\nQUIT\r\n", "0", "z"});
-    cases.push_back({"StatReplyOfTwoLines",
+                         code, steps, 1, 1, kLogin + "STAT\r\nUIDL 1\r\nQUIT\r\n", "0", "z"});
+    cases.push_back({"StatReplyOfTwoLinesAnswersTheFirstUidlWithItsSecond",
                      LoggedIn({S::Reply("+OK 2 20\r\nhost=other\r\n"), S::Reply("+OK 2 b\r\n"),
                                S::Reply("+OK 1 a\r\n"), bye}),
-                     0, 5, 2, 2, kLogin + "STAT\r\nUIDL 2\r\nUIDL 1\r\nQUIT\r\n", "0", "b"});
+                     100, 4, 2, 0, kLogin + "STAT\r\nUIDL 2\r\n"});
     return cases;
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A TLS port against peers that do not complete a handshake: what the check
 // reports, that it says nothing of POP3 to them, that a stop cuts the handshake
-// short, and that no descriptor stays open. Checks against a server that does
-// speak TLS are in tests/dovecot.
+// short, and that no descriptor stays open. Checks against servers that do
+// speak TLS are in TlsHostileServerTest.cpp and tests/dovecot.
 #include "mail/Pop3.h"
 #include "mail/ResultCodes.h"
 #include "mail/WsaError.h"

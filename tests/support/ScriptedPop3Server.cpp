@@ -25,28 +25,41 @@ ScriptedPop3Server::Script Replies(std::initializer_list<std::string> lines)
 
 ScriptedPop3Server::Action ScriptedPop3Server::Reply(std::string bytes)
 {
-    return Action{Action::Kind::Send, {std::move(bytes)}, std::chrono::milliseconds(0)};
+    return Action{Action::Kind::Send, {std::move(bytes)}, std::chrono::milliseconds(0), {}};
 }
 
 ScriptedPop3Server::Action ScriptedPop3Server::Split(std::vector<std::string> pieces,
                                                      std::chrono::milliseconds pause)
 {
-    return Action{Action::Kind::Send, std::move(pieces), pause};
+    return Action{Action::Kind::Send, std::move(pieces), pause, {}};
+}
+
+ScriptedPop3Server::Action ScriptedPop3Server::Drip(const std::string &bytes, std::chrono::milliseconds pause)
+{
+    std::vector<std::string> pieces;
+    for (const char byte : bytes)
+        pieces.emplace_back(1, byte);
+    return Split(std::move(pieces), pause);
+}
+
+ScriptedPop3Server::Action ScriptedPop3Server::AnswerEach(std::function<std::string(std::size_t)> answer)
+{
+    return Action{Action::Kind::Answer, {}, std::chrono::milliseconds(0), std::move(answer)};
 }
 
 ScriptedPop3Server::Action ScriptedPop3Server::Silence()
 {
-    return Action{Action::Kind::Silence, {}, std::chrono::milliseconds(0)};
+    return Action{Action::Kind::Silence, {}, std::chrono::milliseconds(0), {}};
 }
 
 ScriptedPop3Server::Action ScriptedPop3Server::Close()
 {
-    return Action{Action::Kind::Close, {}, std::chrono::milliseconds(0)};
+    return Action{Action::Kind::Close, {}, std::chrono::milliseconds(0), {}};
 }
 
 ScriptedPop3Server::Action ScriptedPop3Server::Reset()
 {
-    return Action{Action::Kind::Reset, {}, std::chrono::milliseconds(0)};
+    return Action{Action::Kind::Reset, {}, std::chrono::milliseconds(0), {}};
 }
 
 ScriptedPop3Server::ScriptedPop3Server(Script script, const std::string &bindAddress)
@@ -209,10 +222,18 @@ void ScriptedPop3Server::ReapFinished()
 void ScriptedPop3Server::Serve(int fd, std::size_t index, const Script &script)
 {
     std::string pending;  // bytes received and not yet taken as a command line
-    bool open = true;
     std::size_t next = 0;
-    if (!script.empty())
-        open = Perform(fd, index, script[next++]);
+    std::size_t answered = 0;  // lines an answering action has answered
+    // Performs the next action; an answering one stays the next.
+    auto performNext = [&] {
+        if (next >= script.size())
+            return Perform(fd, index, Close(), answered);
+        const Action &action = script[next];
+        if (action.kind != Action::Kind::Answer)
+            ++next;
+        return Perform(fd, index, action, answered);
+    };
+    bool open = script.empty() || performNext();
     while (open) {
         const std::size_t lineEnd = pending.find('\n');
         if (lineEnd == std::string::npos) {
@@ -220,16 +241,17 @@ void ScriptedPop3Server::Serve(int fd, std::size_t index, const Script &script)
             continue;
         }
         pending.erase(0, lineEnd + 1);
-        open = next < script.size() ? Perform(fd, index, script[next++])
-                                    : Perform(fd, index, Close());
+        open = performNext();
     }
     ::close(fd);
 }
 
 // Performs one action; false when the connection is to be closed now.
-bool ScriptedPop3Server::Perform(int fd, std::size_t index, const Action &action)
+bool ScriptedPop3Server::Perform(int fd, std::size_t index, const Action &action, std::size_t &answered)
 {
     switch (action.kind) {
+    case Action::Kind::Answer:
+        return SendAll(fd, action.answer(answered++));
     case Action::Kind::Send:
         for (std::size_t i = 0; i < action.pieces.size(); ++i) {
             if (!SendAll(fd, action.pieces[i]))

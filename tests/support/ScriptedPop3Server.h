@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <list>
 #include <mutex>
@@ -28,6 +29,8 @@
 //     order (as the close action does);
 //   - after the last action the connection stays open, recording what comes,
 //     until the client closes it or the server stops;
+//   - an answering action (AnswerEach) is never used up: it answers its line
+//     and every later one;
 //   - the client closing its end ends the connection at any point.
 //
 // Every byte a client sends is recorded, per connection in the order the
@@ -49,10 +52,12 @@ public:
             Silence,  // say nothing more; keep the connection open until the client closes or Stop()
             Close,    // orderly close: FIN (shutdown for writing), then wait for the client's close
             Reset,    // abortive close: SO_LINGER 0 and close, so the client sees a reset
+            Answer,   // sends answer(k) for the k-th line it answers (0 first), for ever
         };
         Kind kind = Kind::Send;
         std::vector<std::string> pieces;
         std::chrono::milliseconds pause{0};
+        std::function<std::string(std::size_t)> answer;
     };
     using Script = std::vector<Action>;
 
@@ -63,6 +68,12 @@ public:
     // its own.
     static Action Split(std::vector<std::string> pieces,
                         std::chrono::milliseconds pause = std::chrono::milliseconds(100));
+    // One send() per byte, `pause` apart: a server that drips its reply.
+    static Action Drip(const std::string &bytes, std::chrono::milliseconds pause);
+    // Answers this command line (or the connection, as the first action) and
+    // every later one, each with its own send(): the k-th answered (k = 0
+    // first) gets answer(k). For a server that never runs out of replies.
+    static Action AnswerEach(std::function<std::string(std::size_t)> answer);
     static Action Silence();
     static Action Close();
     static Action Reset();
@@ -109,7 +120,7 @@ private:
 
     void AcceptLoop();
     void Serve(int fd, std::size_t index, const Script &script);
-    bool Perform(int fd, std::size_t index, const Action &action);
+    bool Perform(int fd, std::size_t index, const Action &action, std::size_t &answered);
     bool SendAll(int fd, const std::string &bytes);
     bool ReadMore(int fd, std::size_t index, std::string &pending);
     void DrainUntilClosed(int fd, std::size_t index);
