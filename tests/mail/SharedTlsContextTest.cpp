@@ -168,7 +168,8 @@ TEST(SharedTlsContext, ManyThreadsShakeHandsWhileTheTrustSettingsChange)
                 const int fd = ConnectTo(server.Port());
                 if (fd < 0)
                     continue;
-                TlsClient client;
+                const ReadLimits noLimits;
+                TlsClient client(noLimits);
                 if (client.Start(fd, kLoopbackAddress))
                     ++started;
                 client.End();
