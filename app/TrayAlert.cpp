@@ -9,6 +9,7 @@
 #include "resources/TrayPictures.h"
 #include "resources/Version.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace {
@@ -101,6 +102,8 @@ void TForm1::NoteNewLetters(threadList &entry, int32_t newCount, const std::stri
     if (!rose)
         return;
     const bool tray = FTrayHost->Present();
+    if (!tray && !QApplication::activeWindow())
+        FTaskbar->AskForAttentionAgain();
     const bool wanted = notifyNewMail || !tray;
     if (!wanted)
         return;

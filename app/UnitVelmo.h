@@ -234,7 +234,9 @@ public:
     // A mailbox's row now shows `newCount` new letters: when they are more
     // than it showed before, a desktop notification tells the mailbox's name
     // and its new letters, in place of that mailbox's earlier one. Shown with
-    // the program setting, and always on a desktop without a tray.
+    // the program setting, and always on a desktop without a tray; there the
+    // taskbar button asks for attention anew too, unless a window of the
+    // program is in use.
     void NoteNewLetters(threadList &entry, int32_t newCount, const std::string &namemail);
     // The desktop's tray came or went: the icon docks once there is one (and
     // stays), and the window takes up the ways of a desktop with a tray, or

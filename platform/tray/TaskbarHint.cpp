@@ -145,10 +145,21 @@ void TaskbarHint::SetDemandsAttention(bool demand)
 {
     if (demand == FAttention)
         return;
-    FAttention = demand;
+    if (demand) {
+        AskForAttentionAgain();
+        return;
+    }
+    FAttention = false;
     if (X11Connection())
-        SetWindowState(FWindow, kDemandsAttention, FAttention);
-    else if (FAttention)
+        SetWindowState(FWindow, kDemandsAttention, false);
+}
+
+void TaskbarHint::AskForAttentionAgain()
+{
+    FAttention = true;
+    if (X11Connection())
+        SetWindowState(FWindow, kDemandsAttention, true);
+    else
         QApplication::alert(FWindow);
 }
 

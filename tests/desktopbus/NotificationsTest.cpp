@@ -10,6 +10,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestMailbox.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -219,6 +221,34 @@ TEST_F(NotifyingWindow, WithoutATrayTheWindowAsksForAttentionWhileLettersAreNew)
     EXPECT_TRUE(PollEvery(std::chrono::milliseconds(50), asksForAttention));
     form->ItemReadLetterAllClick();
     EXPECT_TRUE(PollEvery(std::chrono::milliseconds(50), [&] { return !asksForAttention(); }));
+}
+
+// The window manager ends a request for attention once the window is used;
+// every later rise of new letters while no window of the program is in use
+// asks again.
+TEST_F(NotifyingWindow, WithoutATrayEachRiseAsksForAttentionAgainWhileTheWindowIsNotInUse)
+{
+    FTrayAvailable = false;
+    MakeServerMailbox("m", FServer.Port());
+    auto form = OpenWindow();
+    form->showMinimized();
+    ASSERT_TRUE(WaitUntilWaiting("m"));
+    const auto asksForAttention = [&] {
+        return WindowState(*form).find("_NET_WM_STATE_DEMANDS_ATTENTION") != std::string::npos;
+    };
+    ASSERT_TRUE(PollEvery(std::chrono::milliseconds(50), asksForAttention));
+
+    // The user takes the window up, and leaves it again.
+    form->showNormal();
+    form->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == form.get(); }));
+    ASSERT_TRUE(PollEvery(std::chrono::milliseconds(50), [&] { return !asksForAttention(); }));
+    form->showMinimized();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == nullptr; }));
+
+    FServer.SetScript(Maildrop(3));
+    CheckAgain(*form, "m", 1);
+    EXPECT_TRUE(PollEvery(std::chrono::milliseconds(50), asksForAttention));
 }
 
 }  // namespace
