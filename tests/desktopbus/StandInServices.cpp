@@ -64,12 +64,34 @@ QStringList HeldWatcher::RegisteredItems() const
     return FItems;
 }
 
+HeldWatcher::HeldWatcher() : FWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+HeldWatcher::~HeldWatcher()
+{
+    close(FWake);
+}
+
 void HeldWatcher::Answer()
 {
-    std::vector<Held> held;
     {
         const std::lock_guard lock(FLock);
         FAnswering = true;
+    }
+    const uint64_t one = 1;
+    if (write(FWake, &one, sizeof one) != sizeof one)
+        ADD_FAILURE() << "cannot wake the held watcher";
+}
+
+void HeldWatcher::AnswerHeld()
+{
+    uint64_t count = 0;
+    if (read(FWake, &count, sizeof count) != sizeof count)
+        return;
+    std::vector<Held> held;
+    {
+        const std::lock_guard lock(FLock);
         held.swap(FHeld);
     }
     for (Held &call : held)
@@ -260,6 +282,8 @@ HeldWatcherThread::HeldWatcherThread(QDBusConnection bus, HeldWatcher &watcher)
 
 bool HeldWatcherThread::Export()
 {
+    FAnswer = std::make_unique<QSocketNotifier>(FWatcher.AnswerWaiting(), QSocketNotifier::Read);
+    QObject::connect(FAnswer.get(), &QSocketNotifier::activated, &FWatcher, [this] { FWatcher.AnswerHeld(); });
     return Bus().registerVirtualObject(kWatcherPath, &FWatcher) && Bus().registerService(kWatcherName);
 }
 
@@ -267,4 +291,5 @@ void HeldWatcherThread::Unexport()
 {
     Bus().unregisterService(kWatcherName);
     Bus().unregisterObject(kWatcherPath);
+    FAnswer.reset();
 }

@@ -66,11 +66,18 @@ private:
 class HeldWatcher : public QDBusVirtualObject {
     Q_OBJECT
 public:
+    HeldWatcher();
+    ~HeldWatcher() override;
     // The calls it has received that wanted an answer, answered or not.
     int Calls() const;
     QStringList RegisteredItems() const;
-    // From now on every call is answered, the held ones first.
+    // From now on every call is answered, the held ones first (by the
+    // watcher's own thread, see AnswerHeld).
     void Answer();
+    // The descriptor that turns readable when the held calls are to be
+    // answered; the watcher's thread then answers them with AnswerHeld.
+    int AnswerWaiting() const { return FWake; }
+    void AnswerHeld();
 
     QString introspect(const QString &path) const override;
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
@@ -88,6 +95,7 @@ private:
     std::vector<Held> FHeld;
     int FCalls = 0;
     QStringList FItems;
+    int FWake = -1;  // an eventfd
 };
 
 // One Notify call as the service received it.
@@ -174,5 +182,6 @@ protected:
 
 private:
     HeldWatcher &FWatcher;
+    std::unique_ptr<QSocketNotifier> FAnswer;  // the test let the watcher answer
 };
 
