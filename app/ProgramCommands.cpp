@@ -24,7 +24,7 @@ void TForm1::ItemGlobOptionsClick()
         return;
     dialog->CheckBox1->setChecked(hideTaskbarButton);
     dialog->CheckBox2->setChecked(blinkOnError);
-    const bool trayAvailable = FOptions.trayAvailable();
+    const bool trayAvailable = FTrayHost->Present();
     dialog->CheckBox3->setEnabled(trayAvailable);
     dialog->CheckBox3->setChecked(notifyNewMail || !trayAvailable);
     const autostart::Entry loginStart = FOptions.autostartEntry();

@@ -9,6 +9,7 @@
 #include "resources/TrayPictures.h"
 #include "resources/Version.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace {
@@ -35,6 +36,9 @@ void TForm1::BuildAlert()
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TForm1::Timer1Timer));
 
     FTaskbar = new TaskbarHint(this);
+
+    FTrayHost = FOptions.trayHost(this);
+    connect(FTrayHost, &TrayHost::PresenceChanged, this, Guarded(this, &TForm1::TrayHostChanged));
 }
 
 void TForm1::BuildTray()
@@ -45,6 +49,8 @@ void TForm1::BuildTray()
     connect(TrayIcon1, &TrayIcon::OnClick, this, Guarded(this, &TForm1::TrayIcon1Click));
     connect(TrayIcon1, &TrayIcon::OnMinimize, this, Guarded(this, &TForm1::TrayIcon1Minimize));
     connect(TrayIcon1, &TrayIcon::OnRestore, this, Guarded(this, &TForm1::TrayIcon1Restore));
+    if (FTrayHost->Present())
+        TrayIcon1->Dock();
 
     FNotifications = new DesktopNotifications(NotificationSender(), this);
     connect(FNotifications, &DesktopNotifications::DefaultAction, this,
@@ -55,11 +61,8 @@ void TForm1::BuildTray()
 void TForm1::DecideAlert(int32_t newCount, int32_t errors)
 {
     if (newCount > 0) {
-        // Without a tray the window's taskbar button carries the alert. The
-        // tray is asked for once, as the alert starts: asking costs the
-        // desktop round trips, and totals are recounted at every check.
-        if (!newMailAlert)
-            FTaskbar->SetDemandsAttention(!FOptions.trayAvailable());
+        // Without a tray the window's taskbar button carries the alert.
+        FTaskbar->SetDemandsAttention(!FTrayHost->Present());
         if (!Timer1->isActive())
             Timer1->start();
         newMailAlert = true;
@@ -98,9 +101,21 @@ void TForm1::NoteNewLetters(threadList &entry, int32_t newCount, const std::stri
     entry.newLetters = newCount;
     if (!rose)
         return;
-    const bool wanted = notifyNewMail || !FOptions.trayAvailable();
+    const bool tray = FTrayHost->Present();
+    if (!tray && !QApplication::activeWindow())
+        FTaskbar->AskForAttentionAgain();
+    const bool wanted = notifyNewMail || !tray;
     if (!wanted)
         return;
     FNotifications->Show(entry.threadId, QStringLiteral("Новые письма"),
                          FromCp1251(namemail) + QStringLiteral(": ") + QString::number(newCount));
+}
+
+void TForm1::TrayHostChanged(bool present)
+{
+    if (present && TrayIcon1)
+        TrayIcon1->Dock();
+    ApplyTaskbarSetting();
+    if (newMailAlert)
+        FTaskbar->SetDemandsAttention(!present);
 }

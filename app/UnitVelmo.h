@@ -9,6 +9,7 @@
 #include "platform/Autostart.h"
 #include "platform/IniFile.h"
 #include "platform/qt/Guarded.h"
+#include "platform/tray/TrayHostWatch.h"
 #include "platform/tray/TrayIcon.h"
 #include "resources/MenuPictures.h"
 
@@ -47,8 +48,11 @@ struct TForm1Options {
     std::function<MailThreadOptions(const mailInfo &info)> threadOptions;
     // The time of day the rows' time column shows.
     std::function<QTime()> clock = &QTime::currentTime;
-    // Whether the desktop has a system tray the window can hide in.
-    std::function<bool()> trayAvailable = &TrayIcon::IsAvailable;
+    // The desktop's tray, which the tray icon docks into and the window
+    // hides in, made once with the window as its parent: by default the
+    // watch of the session bus and the X11 display. Without one the window
+    // keeps to its ways without a tray until one comes.
+    std::function<TrayHost *(QObject *parent)> trayHost = &TrayHostWatch::OnSessionBus;
     // The desktop entry that starts the program at login, asked anew each
     // time the program settings open.
     std::function<autostart::Entry()> autostartEntry = &autostart::ThisEntry;
@@ -230,8 +234,14 @@ public:
     // A mailbox's row now shows `newCount` new letters: when they are more
     // than it showed before, a desktop notification tells the mailbox's name
     // and its new letters, in place of that mailbox's earlier one. Shown with
-    // the program setting, and always on a desktop without a tray.
+    // the program setting, and always on a desktop without a tray; there the
+    // taskbar button asks for attention anew too, unless a window of the
+    // program is in use.
     void NoteNewLetters(threadList &entry, int32_t newCount, const std::string &namemail);
+    // The desktop's tray came or went: the icon docks once there is one (and
+    // stays), and the window takes up the ways of a desktop with a tray, or
+    // without one, as if it had started so.
+    void TrayHostChanged(bool present);
 
     // --- Showing and hiding the window (WindowShowHide.cpp, UnitVelmo.cpp).
     void TrayIcon1Click();
@@ -298,7 +308,7 @@ private:
     // that failed for want of a network check as soon as the network is back
     // (SleepAndNetwork.cpp).
     void WatchSleepAndNetwork();
-    // The tray alert's timer and the taskbar hint.
+    // The tray alert's timer, the taskbar hint and the watch of the tray.
     void BuildAlert();
     void BuildTray();
     // The dialogs, made first if a maker was set.
@@ -335,6 +345,7 @@ private:
     // An exception of a hand-over shows in the error box and goes no further.
     HandOverPump FPump{FHandOvers, &ShowEscapedException};
     TaskbarHint *FTaskbar = nullptr;
+    TrayHost *FTrayHost = nullptr;  // a child, made with the window
     DesktopNotifications *FNotifications = nullptr;
     settings::Folder FSettings;  // the settings folder as start-up found it
     TForm1Dialogs FDialogs;

@@ -70,13 +70,13 @@ void TForm1::FormActivate()
 // window, so it is never hidden there.
 void TForm1::ApplyTaskbarSetting()
 {
-    FTaskbar->SetSkipTaskbar(hideTaskbarButton && FOptions.trayAvailable());
+    FTaskbar->SetSkipTaskbar(hideTaskbarButton && FTrayHost->Present());
 }
 
 void TForm1::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !FOptions.trayAvailable())
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !FTrayHost->Present())
         return;
     // Hidden once the state change is over, unless the window came back meanwhile.
     QMetaObject::invokeMethod(

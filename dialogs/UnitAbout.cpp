@@ -21,6 +21,9 @@ const QString kScheme = QStringLiteral("http://");
 const QString kSiteTail = QStringLiteral("/");
 
 constexpr int kClientWidth = 418;
+// The letter box is shown at its own size, this far from the dialog's edges.
+constexpr int kPictureMargin = 8;
+constexpr int kClientHeight = dialogpictures::kLetterBoxSize.height() + 2 * kPictureMargin;
 constexpr int kTextLeft = 224;  // the column right of the picture
 
 const QColor kLinkHover(0, 0, 255);
@@ -49,12 +52,12 @@ void MakeLink(QLabel *label, std::function<void()> open)
     });
 }
 
-QLabel *AddPicture(QWidget *parent, const QPixmap &picture, QRect geometry, bool stretched)
+// A picture at its own size, in the top left corner of `geometry`.
+QLabel *AddPicture(QWidget *parent, const QPixmap &picture, QRect geometry)
 {
     auto *image = new QLabel(parent);
     image->setGeometry(geometry);
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    image->setScaledContents(stretched);
     image->setPixmap(picture);
     return image;
 }
@@ -62,13 +65,15 @@ QLabel *AddPicture(QWidget *parent, const QPixmap &picture, QRect geometry, bool
 }  // namespace
 
 TFrmAbout::TFrmAbout(QWidget *parent)
-    : ModalForm(QStringLiteral("О программе Velmo v") + QLatin1String(kVelmoVersion), kClientWidth, 238, parent),
+    : ModalForm(QStringLiteral("О программе Velmo v") + QLatin1String(kVelmoVersion), kClientWidth, kClientHeight,
+                parent),
       FOpenUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     // Each label keeps to the room up to the next label on its line or the right edge.
     const QFont font = DesktopFont();
     const auto room = [](int left, int right) { return right - kEdgeMargin - left; };
-    Image1 = AddPicture(this, dialogpictures::LetterBoxPicture(), QRect(8, 8, 209, 225), true);
+    Image1 = AddPicture(this, dialogpictures::LetterBoxPicture(),
+                        QRect(QPoint(kPictureMargin, kPictureMargin), dialogpictures::kLetterBoxSize));
     Label1 = AddLabel(this, QStringLiteral("Разработка:"), QPoint(kTextLeft, 16), font, room(kTextLeft, 288));
     Label2 = AddLabel(this, QStringLiteral("velmo.example.org"), QPoint(288, 17), font, room(288, kClientWidth));
     Label3 = AddLabel(this, QStringLiteral("Разработчики проекта Velmo"), QPoint(kTextLeft, 32), font,
@@ -82,7 +87,7 @@ TFrmAbout::TFrmAbout(QWidget *parent)
                       room(kTextLeft, kClientWidth));
     Label6 = AddLabel(this, QStringLiteral("Картинки нарисованы в коде"), QPoint(kTextLeft, 112), font,
                       room(kTextLeft, kClientWidth));
-    Image2 = AddPicture(this, dialogpictures::LogoPicture(), QRect(kTextLeft, 128, 105, 105), false);
+    Image2 = AddPicture(this, dialogpictures::LogoPicture(), QRect(kTextLeft, 128, 105, 105));
 
     MakeLink(Label2, [this] { Label2Click(); });
     MakeLink(Label8, [this] { Label8Click(); });

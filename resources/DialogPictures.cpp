@@ -47,7 +47,8 @@ QPixmap LetterBoxPicture()
     const int boxTop = -kTrayRowsAboveBox * kScale;
     painter.drawPixmap(boxLeft, boxTop, box);
 
-    // The post from under the box down to its foot, outlined like the box.
+    // The post from under the box down to its foot, outlined like the box, and
+    // the foot outlined all round, so that it ends in a line as the box does.
     const int centre = boxLeft + box.width() / 2;
     const int postTop = boxTop + kTrayBoxBottomRow * kScale;
     const int footTop = kLetterBoxSize.height() - kFootHeight;
@@ -56,7 +57,7 @@ QPixmap LetterBoxPicture()
     painter.fillRect(post, kOutline);
     painter.fillRect(post.adjusted(kScale, 0, -kScale, 0), kBody);
     painter.fillRect(foot, kOutline);
-    painter.fillRect(foot.adjusted(kScale / 2, kScale / 2, -kScale / 2, 0), kLid);
+    painter.fillRect(foot.adjusted(kScale / 2, kScale / 2, -kScale / 2, -kScale / 2), kLid);
     return canvas;
 }
 

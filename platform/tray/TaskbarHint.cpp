@@ -1,38 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/tray/TaskbarHint.h"
 
+#include "platform/tray/Xcb.h"
+
 #include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
-
-// Replies from xcb are malloc'ed and freed by the caller.
-template <typename Reply>
-using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-XcbReply<Reply> TakeReply(Reply *reply)
-{
-    return XcbReply<Reply>(reply, &std::free);
-}
-
-xcb_connection_t *X11Connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 // _NET_WM_STATE and the one state of it to set or clear.
 struct Atoms {
@@ -164,10 +145,21 @@ void TaskbarHint::SetDemandsAttention(bool demand)
 {
     if (demand == FAttention)
         return;
-    FAttention = demand;
+    if (demand) {
+        AskForAttentionAgain();
+        return;
+    }
+    FAttention = false;
     if (X11Connection())
-        SetWindowState(FWindow, kDemandsAttention, FAttention);
-    else if (FAttention)
+        SetWindowState(FWindow, kDemandsAttention, false);
+}
+
+void TaskbarHint::AskForAttentionAgain()
+{
+    FAttention = true;
+    if (X11Connection())
+        SetWindowState(FWindow, kDemandsAttention, true);
+    else
         QApplication::alert(FWindow);
 }
 

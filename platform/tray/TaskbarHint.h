@@ -28,6 +28,11 @@ public:
     bool SkipTaskbar() const;
     void SetDemandsAttention(bool demand);
     bool DemandsAttention() const;
+    // Asks for the user's attention once more, even when it is asked for
+    // already: the desktop drops a request once the window has been used,
+    // and a new reason to look wants a new request. DemandsAttention() is
+    // true afterwards.
+    void AskForAttentionAgain();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -34,19 +34,38 @@ QIcon BlankPicture()
 }  // namespace
 
 TrayIcon::TrayIcon(QWidget *window, const QList<QPixmap> &pictures, QObject *parent)
-    : QObject(parent), FWindow(window), FBlank(BlankPicture()), FIcon(new QSystemTrayIcon(this))
+    : QObject(parent), FWindow(window), FBlank(BlankPicture())
 {
     for (const QPixmap &picture : pictures)
         FPictures.append(TrayPicture(picture));
+}
+
+void TrayIcon::Dock()
+{
+    if (FIcon)
+        return;
+    FIcon = new QSystemTrayIcon(Picture(), this);
+    FIcon->setToolTip(FHint);
+    FIcon->setContextMenu(FMenu);
     connect(FIcon, &QSystemTrayIcon::activated, this, Guarded(this, &TrayIcon::Activated));
-    SetIconIndex(0);
     FIcon->show();
+}
+
+bool TrayIcon::Docked() const
+{
+    return FIcon != nullptr;
 }
 
 void TrayIcon::SetIconIndex(int index)
 {
     FIconIndex = index;
-    FIcon->setIcon(index >= 0 && index < FPictures.size() ? FPictures[index] : FBlank);
+    if (FIcon)
+        FIcon->setIcon(Picture());
+}
+
+const QIcon &TrayIcon::Picture() const
+{
+    return FIconIndex >= 0 && FIconIndex < FPictures.size() ? FPictures[FIconIndex] : FBlank;
 }
 
 int TrayIcon::IconIndex() const
@@ -56,17 +75,21 @@ int TrayIcon::IconIndex() const
 
 void TrayIcon::SetHint(const QString &hint)
 {
-    FIcon->setToolTip(hint);
+    FHint = hint;
+    if (FIcon)
+        FIcon->setToolTip(FHint);
 }
 
 QString TrayIcon::Hint() const
 {
-    return FIcon->toolTip();
+    return FHint;
 }
 
 void TrayIcon::SetPopupMenu(QMenu *menu)
 {
-    FIcon->setContextMenu(menu);
+    FMenu = menu;
+    if (FIcon)
+        FIcon->setContextMenu(FMenu);
 }
 
 void TrayIcon::Minimize()
@@ -84,11 +107,6 @@ void TrayIcon::Restore()
     FWindow->raise();
     FWindow->activateWindow();
     emit OnRestore();
-}
-
-bool TrayIcon::IsAvailable()
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TrayIcon::Activated(QSystemTrayIcon::ActivationReason reason)

@@ -13,16 +13,24 @@ class QWidget;
 
 // The program's icon in the system tray: a picture chosen by index from an
 // image list, a tip, a pop-up menu on the right button, and hiding the main
-// window to the tray and bringing it back. The icon is shown from creation
-// until the object is destroyed.
+// window to the tray and bringing it back. The icon goes into the tray when it
+// is docked, and stays shown from then until the object is destroyed; until
+// then it keeps its picture, tip and menu to itself.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
     // window: the main window that Minimize hides and Restore shows.
-    // pictures: the image list; picture 0 is shown at creation.
+    // pictures: the image list; picture 0 is the first shown.
     TrayIcon(QWidget *window, const QList<QPixmap> &pictures, QObject *parent = nullptr);
 
-    // Shows picture `index` at once. An index outside the image list shows a
+    // Puts the icon into the desktop's tray, with the picture, tip and menu
+    // set so far; later calls do nothing. Qt decides at the first icon it
+    // shows how its icons reach the tray, for the rest of the process: dock
+    // once the desktop has a tray (see TrayHost).
+    void Dock();
+    bool Docked() const;
+
+    // Shows picture `index` at once (once docked). An index outside the image list shows a
     // fully transparent picture, so the icon's place in the tray is blank.
     void SetIconIndex(int index);
     int IconIndex() const;  // the index last written
@@ -39,9 +47,6 @@ public:
     // Shows the window again, no longer minimised, raised and active; then OnRestore.
     void Restore();
 
-    // Whether the desktop has a system tray at this moment.
-    static bool IsAvailable();
-
 signals:
     void OnClick();  // the left button on the icon; a double click is two clicks
     void OnMinimize();
@@ -50,9 +55,13 @@ signals:
 private:
     void Activated(QSystemTrayIcon::ActivationReason reason);
 
+    const QIcon &Picture() const;  // the picture of FIconIndex
+
     QWidget *FWindow;
     QList<QIcon> FPictures;
     QIcon FBlank;
-    QSystemTrayIcon *FIcon;  // a child of this object
+    QSystemTrayIcon *FIcon = nullptr;  // a child of this object, once docked
     int FIconIndex = 0;
+    QString FHint;
+    QMenu *FMenu = nullptr;
 };

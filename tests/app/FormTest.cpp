@@ -197,7 +197,7 @@ TEST(DialogsTest, TheFourDialogsHaveTheirCaptionsAndSizes)
     TFrmConfirm confirm;
     const std::vector<std::tuple<QDialog *, QString, QSize>> dialogs = {
         {&option, QStringLiteral("Настройки нового ящика"), {256, 324}},
-        {&about, QStringLiteral("О программе Velmo v") + QLatin1String(kVelmoVersion), {418, 238}},
+        {&about, QStringLiteral("О программе Velmo v") + QLatin1String(kVelmoVersion), {418, 262}},
         {&globOpt, QStringLiteral("Общие настройки программы"), {356, 181}},
         {&confirm, QStringLiteral("Подтверждение"), {294, 113}},
     };

@@ -301,6 +301,39 @@ TEST_F(TrayAlertTest, TheTaskbarButtonIsHiddenOnlyWithTheSettingAndATray)
     }
 }
 
+// A tray that comes after the window: the icon docks, and the window takes up
+// the ways of a desktop with a tray (the taskbar setting, the alert in the
+// tray alone); a tray that goes: back to the ways without one, the icon left
+// docked for the tray's return.
+TEST_F(TrayAlertTest, TheWindowFollowsTheTrayComingAndGoing)
+{
+    FTrayAvailable = false;
+    MakeFolder("velmo");
+    FDir.Write("velmo/globaloptions.velmo", "[interface]\r\ntaskbar=1\r\n");
+    MakeQuietMailbox("a");
+    auto form = OpenWindow();
+    auto *hint = form->findChild<TaskbarHint *>();
+    auto *host = form->findChild<StandInTrayHost *>();
+    ASSERT_NE(host, nullptr);
+    form->StringGrid1->SetCells(2, 1, "3");
+    form->UpdateTotals();
+    EXPECT_FALSE(form->TrayIcon1->Docked());
+    EXPECT_EQ(form->TrayIcon1->findChild<QSystemTrayIcon *>(), nullptr);
+    EXPECT_FALSE(hint->SkipTaskbar());
+    EXPECT_TRUE(hint->DemandsAttention());
+
+    host->SetPresent(true);
+    EXPECT_TRUE(form->TrayIcon1->Docked());
+    EXPECT_TRUE(hint->SkipTaskbar());
+    EXPECT_FALSE(hint->DemandsAttention());
+    EXPECT_TRUE(form->Timer1->isActive());
+
+    host->SetPresent(false);
+    EXPECT_TRUE(form->TrayIcon1->Docked());
+    EXPECT_FALSE(hint->SkipTaskbar());
+    EXPECT_TRUE(hint->DemandsAttention());
+}
+
 TEST_F(TrayAlertTest, TheTrayMenuAndItsExit)
 {
     auto form = OpenWindow();

@@ -28,7 +28,7 @@ TForm1Options WindowTest::Options()
         return MailThreadOptions{steps};
     };
     options.clock = [this] { return FNow; };
-    options.trayAvailable = [this] { return FTrayAvailable; };
+    options.trayHost = [this](QObject *parent) { return new StandInTrayHost(FTrayAvailable, parent); };
     options.autostartEntry = [this] {
         return autostart::Entry({FDir.File("config"), FDir.File("home")}, FLoginProgram);
     };

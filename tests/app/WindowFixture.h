@@ -10,6 +10,7 @@
 #include "platform/Autostart.h"
 #include "platform/CodePage.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/StandInTrayHost.h"
 #include "tests/support/ManualStepWaiter.h"
 #include "tests/support/ScriptedPop3Server.h"
 
@@ -47,6 +48,7 @@ protected:
     static bool WaitForStatus(TForm1 &form, int row, const std::string &status);
 
     QTime FNow{9, 5, 7};
+    // Whether the window's tray (a StandInTrayHost) is there when the window is made.
     bool FTrayAvailable = true;
     // The login start goes to FDir's "config/autostart", for this program
     // (no launcher beside it) in this working folder.

@@ -3,6 +3,7 @@
 
 #include "app/StringGrid.h"
 #include "tests/app/DialogScript.h"
+#include "tests/app/StandInTrayHost.h"
 #include "platform/Autostart.h"
 #include "platform/FileSystem.h"
 #include "tests/support/ManualStepWaiter.h"
@@ -21,7 +22,7 @@ TForm1Options WaitingThreads()
     };
     // A tray, so that the program settings dialog takes every box, and an
     // autostart folder of the test's own, beside the settings folder.
-    options.trayAvailable = [] { return true; };
+    options.trayHost = [](QObject *parent) { return new StandInTrayHost(true, parent); };
     options.autostartEntry = [] {
         return autostart::Entry({fs::GetCurrentDir() + "/config", {}}, autostart::ThisProgram());
     };

@@ -84,6 +84,14 @@ void DesktopBusTest::SetNotificationServiceOnBus(bool on)
         ASSERT_TRUE(FBus.unregisterService(kNotificationsName));
 }
 
+void DesktopBusTest::SetWatcherOnBus(bool on)
+{
+    if (on)
+        ASSERT_TRUE(FBus.registerService(kWatcherName));
+    else
+        ASSERT_TRUE(FBus.unregisterService(kWatcherName));
+}
+
 std::vector<QImage> BusPictures(const QVariant &property)
 {
     return ReadPictures(property.value<QDBusArgument>());

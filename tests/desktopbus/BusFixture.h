@@ -55,6 +55,8 @@ protected:
     void ProgramRoundTrip();
     // Takes the notification service off the bus, or puts it back.
     void SetNotificationServiceOnBus(bool on);
+    // Takes the tray's watcher off the bus, or puts it back.
+    void SetWatcherOnBus(bool on);
 
     QDBusConnection FBus{QString()};
     TrayWatcher FWatcher;

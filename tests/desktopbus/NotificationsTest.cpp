@@ -10,9 +10,12 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestMailbox.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -199,6 +202,35 @@ std::string WindowState(const TForm1 &form)
     return result.output;
 }
 
+bool HasState(const TForm1 &form, const char *state)
+{
+    return WindowState(form).find(state) != std::string::npos;
+}
+
+// Whether the window manager holds the window as the active one.
+bool ActiveOnTheDesktop(const TForm1 &form)
+{
+    const CommandResult result = RunCommand({"xprop", "-root", "_NET_ACTIVE_WINDOW"}, Launch{}, kLimit);
+    std::ostringstream id;
+    id << "# 0x" << std::hex << form.winId() << '\n';
+    return result.output.find(id.str()) != std::string::npos;
+}
+
+// Minimises the window and waits until the window manager has done so and
+// holds it active no more: it grants no attention to the active window.
+bool MinimiseOnTheDesktop(TForm1 &form)
+{
+    form.showMinimized();
+    return PollEvery(std::chrono::milliseconds(50), [&] {
+        return HasState(form, "_NET_WM_STATE_HIDDEN") && !ActiveOnTheDesktop(form);
+    });
+}
+
+bool AsksForAttention(const TForm1 &form)
+{
+    return HasState(form, "_NET_WM_STATE_DEMANDS_ATTENTION");
+}
+
 TEST_F(NotifyingWindow, WithoutATrayTheWindowAsksForAttentionWhileLettersAreNew)
 {
     FTrayAvailable = false;
@@ -207,11 +239,9 @@ TEST_F(NotifyingWindow, WithoutATrayTheWindowAsksForAttentionWhileLettersAreNew)
     auto form = OpenWindow();
     // A window in use asks for nothing: the window manager grants no
     // attention to the window that has the focus.
-    form->showMinimized();
+    ASSERT_TRUE(MinimiseOnTheDesktop(*form));
     ASSERT_TRUE(WaitUntilWaiting("m"));
-    const auto asksForAttention = [&] {
-        return WindowState(*form).find("_NET_WM_STATE_DEMANDS_ATTENTION") != std::string::npos;
-    };
+    const auto asksForAttention = [&] { return AsksForAttention(*form); };
     EXPECT_FALSE(asksForAttention());
 
     FServer.SetScript(Maildrop(2));
@@ -219,6 +249,36 @@ TEST_F(NotifyingWindow, WithoutATrayTheWindowAsksForAttentionWhileLettersAreNew)
     EXPECT_TRUE(PollEvery(std::chrono::milliseconds(50), asksForAttention));
     form->ItemReadLetterAllClick();
     EXPECT_TRUE(PollEvery(std::chrono::milliseconds(50), [&] { return !asksForAttention(); }));
+}
+
+// The window manager ends a request for attention once the window is used;
+// every later rise of new letters while no window of the program is in use
+// asks again.
+TEST_F(NotifyingWindow, WithoutATrayEachRiseAsksForAttentionAgainWhileTheWindowIsNotInUse)
+{
+    FTrayAvailable = false;
+    FServer.SetScript(Maildrop(0));
+    MakeServerMailbox("m", FServer.Port());
+    auto form = OpenWindow();
+    const auto asksForAttention = [&] { return AsksForAttention(*form); };
+    ASSERT_TRUE(MinimiseOnTheDesktop(*form));
+    ASSERT_TRUE(WaitUntilWaiting("m"));
+
+    FServer.SetScript(Maildrop(2));
+    CheckAgain(*form, "m", 1);
+    ASSERT_TRUE(PollEvery(std::chrono::milliseconds(50), asksForAttention));
+
+    // The user takes the window up, and leaves it again.
+    form->showNormal();
+    form->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == form.get(); }));
+    ASSERT_TRUE(PollEvery(std::chrono::milliseconds(50), [&] { return !asksForAttention(); }));
+    ASSERT_TRUE(MinimiseOnTheDesktop(*form));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == nullptr; }));
+
+    FServer.SetScript(Maildrop(3));
+    CheckAgain(*form, "m", 2);
+    EXPECT_TRUE(PollEvery(std::chrono::milliseconds(50), asksForAttention));
 }
 
 }  // namespace

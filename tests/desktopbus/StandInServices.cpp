@@ -2,6 +2,8 @@
 #include "tests/desktopbus/StandInServices.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
+#include <QDBusVariant>
 #include <QSocketNotifier>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,25 @@ QStringList TrayWatcher::RegisteredStatusNotifierItems() const
     return FItems;
 }
 
+bool TrayWatcher::IsStatusNotifierHostRegistered() const
+{
+    const std::lock_guard lock(FLock);
+    ++FHostAsked;
+    return FHostRegistered;
+}
+
+void TrayWatcher::SetHostRegistered(bool registered)
+{
+    const std::lock_guard lock(FLock);
+    FHostRegistered = registered;
+}
+
+int TrayWatcher::HostAsked() const
+{
+    const std::lock_guard lock(FLock);
+    return FHostAsked;
+}
+
 void TrayWatcher::RegisterStatusNotifierItem(const QString &service)
 {
     {
@@ -29,6 +50,109 @@ void TrayWatcher::RegisterStatusNotifierItem(const QString &service)
 
 void TrayWatcher::RegisterStatusNotifierHost(const QString & /*service*/)
 {
+}
+
+int HeldWatcher::Calls() const
+{
+    const std::lock_guard lock(FLock);
+    return FCalls;
+}
+
+QStringList HeldWatcher::RegisteredItems() const
+{
+    const std::lock_guard lock(FLock);
+    return FItems;
+}
+
+HeldWatcher::HeldWatcher() : FWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+HeldWatcher::~HeldWatcher()
+{
+    close(FWake);
+}
+
+void HeldWatcher::Answer()
+{
+    {
+        const std::lock_guard lock(FLock);
+        FAnswering = true;
+    }
+    const uint64_t one = 1;
+    if (write(FWake, &one, sizeof one) != sizeof one)
+        ADD_FAILURE() << "cannot wake the held watcher";
+}
+
+void HeldWatcher::AnswerHeld()
+{
+    uint64_t count = 0;
+    if (read(FWake, &count, sizeof count) != sizeof count)
+        return;
+    std::vector<Held> held;
+    {
+        const std::lock_guard lock(FLock);
+        held.swap(FHeld);
+    }
+    for (Held &call : held)
+        call.connection.send(Reply(call.call));
+}
+
+QString HeldWatcher::introspect(const QString & /*path*/) const
+{
+    return QStringLiteral(
+        "<interface name=\"org.kde.StatusNotifierWatcher\">"
+        "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+        "<method name=\"RegisterStatusNotifierHost\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+        "<property name=\"RegisteredStatusNotifierItems\" type=\"as\" access=\"read\"/>"
+        "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+        "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+        "</interface>");
+}
+
+bool HeldWatcher::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
+{
+    // Introspection is left to QtDBus, which answers it with introspect().
+    if (message.interface() == QStringLiteral("org.freedesktop.DBus.Introspectable"))
+        return false;
+    if (message.isReplyRequired()) {
+        const std::lock_guard lock(FLock);
+        ++FCalls;
+        if (!FAnswering) {
+            FHeld.push_back({message, connection});
+            return true;
+        }
+    }
+    const QDBusMessage reply = Reply(message);
+    if (message.isReplyRequired())
+        QDBusConnection(connection).send(reply);
+    return true;
+}
+
+QDBusMessage HeldWatcher::Reply(const QDBusMessage &call)
+{
+    const QList<QVariant> arguments = call.arguments();
+    const QString member = call.member();
+    if (member == QStringLiteral("RegisterStatusNotifierItem") && !arguments.isEmpty()) {
+        const std::lock_guard lock(FLock);
+        FItems.append(arguments.first().toString());
+        return call.createReply();
+    }
+    if (member == QStringLiteral("RegisterStatusNotifierHost"))
+        return call.createReply();
+    if (member == QStringLiteral("Get") && arguments.size() == 2) {
+        const QString property = arguments.at(1).toString();
+        QVariant value;
+        if (property == QStringLiteral("IsStatusNotifierHostRegistered"))
+            value = true;
+        else if (property == QStringLiteral("ProtocolVersion"))
+            value = 0;
+        else if (property == QStringLiteral("RegisteredStatusNotifierItems"))
+            value = RegisteredItems();
+        if (value.isValid())
+            return call.createReply(QVariant::fromValue(QDBusVariant(value)));
+    }
+    return call.createErrorReply(QDBusError::UnknownMethod, member);
 }
 
 uint NotificationService::Notify(const QString &appName, uint replacesId, const QString &appIcon,
@@ -149,4 +273,23 @@ void StandInThread::Unexport()
     Bus().unregisterObject(kWatcherPath);
     Bus().unregisterObject(kNotificationsPath);
     FActions.reset();
+}
+
+HeldWatcherThread::HeldWatcherThread(QDBusConnection bus, HeldWatcher &watcher)
+    : BusServiceThread(std::move(bus), {&watcher}), FWatcher(watcher)
+{
+}
+
+bool HeldWatcherThread::Export()
+{
+    FAnswer = std::make_unique<QSocketNotifier>(FWatcher.AnswerWaiting(), QSocketNotifier::Read);
+    QObject::connect(FAnswer.get(), &QSocketNotifier::activated, &FWatcher, [this] { FWatcher.AnswerHeld(); });
+    return Bus().registerVirtualObject(kWatcherPath, &FWatcher) && Bus().registerService(kWatcherName);
+}
+
+void HeldWatcherThread::Unexport()
+{
+    Bus().unregisterService(kWatcherName);
+    Bus().unregisterObject(kWatcherPath);
+    FAnswer.reset();
 }

@@ -4,6 +4,8 @@
 #include "tests/support/BusServiceThread.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
@@ -26,7 +28,8 @@ inline const QString kNotificationsName = QStringLiteral("org.freedesktop.Notifi
 inline const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
 // The tray's watcher (org.kde.StatusNotifierWatcher at /StatusNotifierWatcher):
-// the items that registered, in order.
+// the items that registered, in order, and whether a host has registered
+// (from the start, unless the test says otherwise).
 class TrayWatcher : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -35,8 +38,12 @@ class TrayWatcher : public QObject {
     Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
 public:
     QStringList RegisteredStatusNotifierItems() const;
-    bool IsStatusNotifierHostRegistered() const { return true; }
+    bool IsStatusNotifierHostRegistered() const;
     int ProtocolVersion() const { return 0; }
+
+    void SetHostRegistered(bool registered);
+    // How often IsStatusNotifierHostRegistered has been read.
+    int HostAsked() const;
 
 public slots:
     void RegisterStatusNotifierItem(const QString &service);
@@ -48,6 +55,47 @@ signals:
 private:
     mutable std::mutex FLock;
     QStringList FItems;
+    bool FHostRegistered = true;
+    mutable int FHostAsked = 0;
+};
+
+// A tray watcher that owns its name but leaves every call to it (all but
+// introspection) unanswered until the test lets it answer; from then on it
+// answers the held calls and every later one as a watcher with a host does,
+// and takes items' registrations. Stands for a bar that hangs.
+class HeldWatcher : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    HeldWatcher();
+    ~HeldWatcher() override;
+    // The calls it has received that wanted an answer, answered or not.
+    int Calls() const;
+    QStringList RegisteredItems() const;
+    // From now on every call is answered, the held ones first (by the
+    // watcher's own thread, see AnswerHeld).
+    void Answer();
+    // The descriptor that turns readable when the held calls are to be
+    // answered; the watcher's thread then answers them with AnswerHeld.
+    int AnswerWaiting() const { return FWake; }
+    void AnswerHeld();
+
+    QString introspect(const QString &path) const override;
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
+
+private:
+    struct Held {
+        QDBusMessage call;
+        QDBusConnection connection;
+    };
+    // The answer to a call, as a watcher with a host gives it.
+    QDBusMessage Reply(const QDBusMessage &call);
+
+    mutable std::mutex FLock;
+    bool FAnswering = false;
+    std::vector<Held> FHeld;
+    int FCalls = 0;
+    QStringList FItems;
+    int FWake = -1;  // an eventfd
 };
 
 // One Notify call as the service received it.
@@ -120,5 +168,20 @@ private:
     TrayWatcher &FWatcher;
     NotificationService &FNotifications;
     std::unique_ptr<QSocketNotifier> FActions;  // the notification actions the test asked for
+};
+
+// The thread a HeldWatcher runs on, with a connection of its own: it takes
+// the watcher's name as it starts and gives it up as it ends.
+class HeldWatcherThread : public BusServiceThread {
+public:
+    HeldWatcherThread(QDBusConnection bus, HeldWatcher &watcher);
+
+protected:
+    bool Export() override;
+    void Unexport() override;
+
+private:
+    HeldWatcher &FWatcher;
+    std::unique_ptr<QSocketNotifier> FAnswer;  // the test let the watcher answer
 };
 

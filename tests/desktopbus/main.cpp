@@ -11,11 +11,12 @@
 
 // The window runs on an X display of the test's own, since Qt offers its
 // D-Bus tray only on a real display platform, and every connection of the
-// process reaches a session bus of the test's own.
+// process reaches a session bus of the test's own. The display has no X11
+// tray: the only tray is the one on the bus, there or not as each test says.
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    const Desktop desktop(kLimit);
+    const Desktop desktop(kLimit, Desktop::Tray::kNone);
     const PrivateBus bus(kLimit);
     for (const auto &[name, value] : desktop.Environment())
         setenv(name.c_str(), value.c_str(), 1);

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/UnitAbout.h"
 
+#include "dialogs/FormControls.h"
+
 #include "resources/DialogPictures.h"
 #include "resources/Version.h"
 #include "tests/dialogs/ModalRun.h"
 #include "tests/dialogs/QtPrint.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -113,12 +116,12 @@ TEST_F(AboutDialogTest, LinkTurnsBlueUnderThePointerAndBlackWhenItLeaves)
 TEST_F(AboutDialogTest, FormHasItsPicturesAndLabels)
 {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("О программе Velmo v") + QLatin1String(kVelmoVersion));
-    EXPECT_EQ(dialog.minimumSize(), QSize(418, 238));
-    EXPECT_EQ(dialog.maximumSize(), QSize(418, 238));
+    EXPECT_EQ(dialog.minimumSize(), QSize(418, 262));
+    EXPECT_EQ(dialog.maximumSize(), QSize(418, 262));
     EXPECT_TRUE(dialog.findChildren<QPushButton *>().isEmpty());
 
-    EXPECT_EQ(dialog.Image1->geometry(), QRect(8, 8, 209, 225));
-    EXPECT_TRUE(dialog.Image1->hasScaledContents());
+    EXPECT_EQ(dialog.Image1->geometry(), QRect(8, 8, 205, 246));
+    EXPECT_FALSE(dialog.Image1->hasScaledContents());
     EXPECT_EQ(dialog.Image1->pixmap().size(), dialogpictures::kLetterBoxSize);
     EXPECT_EQ(dialog.Image2->geometry(), QRect(224, 128, 105, 105));
     EXPECT_FALSE(dialog.Image2->hasScaledContents());
@@ -159,6 +162,38 @@ TEST_F(AboutDialogTest, FormHasItsPicturesAndLabels)
         EXPECT_FALSE(l.label->geometry().intersects(dialog.Image2->geometry()));
     }
     EXPECT_TRUE(dialog.Label4->text().startsWith(QStringLiteral("Иконки рисовал: ")));
+}
+
+// The letter box is shown whole, at its own size, with a margin to every edge:
+// each of its pixels is on the dialog as the dialog draws itself.
+TEST_F(AboutDialogTest, TheLetterBoxIsWholeAndInsideTheDialog)
+{
+    const QLabel *picture = dialog.Image1;
+    const QImage pixmap = picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GE(picture->contentsRect().width(), pixmap.width());
+    EXPECT_GE(picture->contentsRect().height(), pixmap.height());
+    const QRect inside = dialog.rect().adjusted(kEdgeMargin, kEdgeMargin, -kEdgeMargin, -kEdgeMargin);
+    EXPECT_TRUE(inside.contains(picture->geometry()))
+        << "bottom " << picture->geometry().bottom() << ", right " << picture->geometry().right() << " in "
+        << inside.bottom() << ", " << inside.right();
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QImage shown = dialog.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QPoint origin = picture->mapTo(&dialog, picture->contentsRect().topLeft());
+    int differing = 0;
+    for (int y = 0; y < pixmap.height(); ++y) {
+        for (int x = 0; x < pixmap.width(); ++x) {
+            const QRgb pixel = pixmap.pixel(x, y);
+            if (qAlpha(pixel) != 255)
+                continue;
+            const QPoint at = origin + QPoint(x, y);
+            if (!shown.rect().contains(at) || shown.pixel(at) != pixel)
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    dialog.hide();
 }
 
 }  // namespace

@@ -89,6 +89,30 @@ TEST(DialogPictures, EachHasItsSizeAndItsColours)
     }
 }
 
+// The letter box stands on a foot closed at the bottom: its lowest row is the
+// dark outline from end to end, as the box's top is, so the picture does not
+// look cut off there.
+TEST(DialogPictures, TheLetterBoxIsOutlinedAtItsTopAndItsFoot)
+{
+    const QImage image = dialogpictures::LetterBoxPicture().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor outline(10, 40, 110);
+    for (const int row : {0, image.height() - 1}) {
+        SCOPED_TRACE(row);
+        int opaque = 0;
+        int other = 0;  // opaque, not the outline
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, row);
+            if (c.alpha() == 0)
+                continue;
+            ++opaque;
+            if (c != outline)
+                ++other;
+        }
+        EXPECT_GT(opaque, 0);
+        EXPECT_EQ(other, 0);
+    }
+}
+
 TEST(DialogPictures, QuestionMarkIsWhiteOnTheLightBlueButton)
 {
     const QImage image = dialogpictures::QuestionPicture().toImage();

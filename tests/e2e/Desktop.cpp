@@ -25,7 +25,7 @@ constexpr const char *kTrayHeight = "32";
 
 }  // namespace
 
-Desktop::Desktop(std::chrono::milliseconds limit)
+Desktop::Desktop(std::chrono::milliseconds limit, Tray tray)
 {
     FDisplay = StartServer(limit);
     const Launch launch{FHome.Path(), Environment(), -1, true};
@@ -33,6 +33,8 @@ Desktop::Desktop(std::chrono::milliseconds limit)
     if (!PollEvery(kPollStep, [this] { return HasWindowManager() || !FWindowManager->Running(); }, limit)
         || !FWindowManager->Running())
         throw std::runtime_error("openbox did not come up on " + FDisplay);
+    if (tray == Tray::kNone)
+        return;
     FTray = std::make_unique<ChildProcess>(
         std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
                                  "pixel", "--width", kTrayWidth, "--heighttype", "pixel", "--height",

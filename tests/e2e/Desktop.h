@@ -11,15 +11,20 @@
 #include <vector>
 
 // A desktop of the test's own: an X server (Xvfb) on a display it picks
-// itself, openbox as window manager and trayer as system tray, with a home
-// folder and a runtime folder of its own in temp folders. All three programs
-// are ended when the object goes.
+// itself, openbox as window manager and, unless asked otherwise, trayer as
+// system tray, with a home folder and a runtime folder of its own in temp
+// folders. All its programs are ended when the object goes.
 class Desktop {
 public:
-    // Returns once the window manager runs and the tray has taken the
-    // display's system tray selection; throws std::runtime_error when a piece
-    // does not come up within `limit`.
-    explicit Desktop(std::chrono::milliseconds limit);
+    enum class Tray {
+        kTrayer,  // an X11 tray, docking icons the XEmbed way
+        kNone,    // no tray on the display
+    };
+
+    // Returns once the window manager runs and the tray, if any, has taken
+    // the display's system tray selection; throws std::runtime_error when a
+    // piece does not come up within `limit`.
+    explicit Desktop(std::chrono::milliseconds limit, Tray tray = Tray::kTrayer);
     ~Desktop();
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
@@ -29,7 +34,7 @@ public:
     // The variables a program started on this desktop gets: the display, and
     // home, configuration, cache and runtime folders of this desktop.
     std::map<std::string, std::string> Environment() const;
-    pid_t TrayPid() const { return FTray->Pid(); }
+    pid_t TrayPid() const { return FTray->Pid(); }  // with a tray only
 
     // Runs an X tool on this display to its end; killed after a generous time.
     CommandResult Run(const std::vector<std::string> &argv) const;

@@ -22,6 +22,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/DialogScript.h"
 #include "tests/app/ModalBoxWatcher.h"
+#include "tests/app/StandInTrayHost.h"
 #include "tests/app/TypedOptions.h"
 #include "tests/dialogs/QtPrint.h"
 #include "tests/soak/ProcessMeter.h"
@@ -158,7 +159,7 @@ protected:
             return MailThreadOptions{.step = FGate.NewWaiter(), .receiveTimeoutMs = kReceiveTimeoutMs};
         };
         options.clock = [] { return kRunTime; };
-        options.trayAvailable = [] { return true; };
+        options.trayHost = [](QObject *parent) { return new StandInTrayHost(true, parent); };
         auto form = std::make_unique<SoakForm>(options);
         form->SetDialogs({&FrmOption, &FrmAbout, &FrmGlobOpt, &FrmConfirm});
         return form;

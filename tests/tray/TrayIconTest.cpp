@@ -17,6 +17,8 @@ namespace {
 
 class TrayIconTest : public ::testing::Test {
 protected:
+    TrayIconTest() { tray.Dock(); }
+
     // The QSystemTrayIcon the wrapper drives.
     QSystemTrayIcon *Native() { return tray.findChild<QSystemTrayIcon *>(); }
 
@@ -44,12 +46,40 @@ bool FullyTransparent(const QImage &image)
     return true;
 }
 
-TEST_F(TrayIconTest, VisibleFromCreationWithTheNormalPicture)
+TEST_F(TrayIconTest, VisibleOnceDockedWithTheNormalPicture)
 {
     ASSERT_NE(Native(), nullptr);
+    EXPECT_TRUE(tray.Docked());
     EXPECT_TRUE(Native()->isVisible());
     EXPECT_EQ(tray.IconIndex(), 0);
     EXPECT_EQ(Shown(), Picture(traypictures::kNormal));
+    // Docking again changes nothing.
+    tray.Dock();
+    EXPECT_EQ(tray.findChildren<QSystemTrayIcon *>().size(), 1);
+}
+
+// Until it is docked the icon is not in the tray at all, so Qt does not yet
+// decide how icons reach the tray; what is set meanwhile shows once it is.
+TEST(TrayIcon, KeepsWhatIsSetUntilItIsDocked)
+{
+    QWidget window;
+    QMenu menu;
+    TrayIcon tray(&window, traypictures::ImageList());
+    tray.SetIconIndex(traypictures::kError);
+    tray.SetHint(QStringLiteral("Всего писем: 1"));
+    tray.SetPopupMenu(&menu);
+    EXPECT_FALSE(tray.Docked());
+    EXPECT_EQ(tray.findChild<QSystemTrayIcon *>(), nullptr);
+    EXPECT_EQ(tray.Hint(), QStringLiteral("Всего писем: 1"));
+
+    tray.Dock();
+    auto *native = tray.findChild<QSystemTrayIcon *>();
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(native->isVisible());
+    EXPECT_EQ(native->toolTip(), QStringLiteral("Всего писем: 1"));
+    EXPECT_EQ(native->contextMenu(), &menu);
+    EXPECT_EQ(native->icon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32),
+              traypictures::ImageList().at(traypictures::kError).toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(TrayIconTest, IconIndexShowsItsPictureOrABlankOneAndReadsBack)
@@ -175,13 +205,6 @@ TEST_F(TrayIconTest, RestoreUndoesMinimisingAndKeepsTheOtherStates)
         EXPECT_TRUE(window.isVisible()) << "state before " << c.before.toInt();
         EXPECT_EQ(window.windowState(), c.after) << "state before " << c.before.toInt();
     }
-}
-
-TEST(TrayIcon, ReportsNoTrayOnTheOffscreenPlatform)
-{
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        GTEST_SKIP() << "only the offscreen platform is known to have no tray";
-    EXPECT_FALSE(TrayIcon::IsAvailable());
 }
 
 }  // namespace
