@@ -24,8 +24,9 @@ namespace {
 // The exit status of a start that could not take the guard.
 constexpr int kRefusedStatus = 1;
 
-// The guard cannot be taken, so no copy can tell whether another runs: the
-// reason goes to standard error and into an error box, and the program ends.
+// The guard's folder or lock file cannot be used, so the start cannot tell
+// whether another copy runs: the reason goes to standard error and into an
+// error box, and the program ends.
 int RefuseStart(char *program, const std::string &problem)
 {
     const std::string text = "Программа не может запуститься: " + problem + ".";

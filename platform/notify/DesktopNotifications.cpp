@@ -111,7 +111,7 @@ void DesktopNotifications::Show(uint64_t key, const QString &summary, const QStr
     if (!ConnectToService())
         return;
     Shown &shown = FShown[key];
-    if (shown.callUnderWay || !FBodyMarkup) {
+    if (shown.callUnderWay || !FBodyMarkup.has_value()) {
         shown.waiting = Texts{summary, body};
         shown.textsWaiting = true;
         AskCapabilities();
@@ -122,7 +122,7 @@ void DesktopNotifications::Show(uint64_t key, const QString &summary, const QStr
 
 void DesktopNotifications::AskCapabilities()
 {
-    if (FBodyMarkup || FAskingCapabilities)
+    if (FBodyMarkup.has_value() || FAskingCapabilities)
         return;
     FAskingCapabilities = true;
     const QDBusMessage call =
@@ -145,7 +145,7 @@ void DesktopNotifications::CapabilitiesAnswered(QDBusPendingCallWatcher *call)
         if (!shown.textsWaiting || shown.callUnderWay)
             continue;
         shown.textsWaiting = false;
-        if (FBodyMarkup)
+        if (FBodyMarkup.has_value())
             Send(it.key(), Texts(shown.waiting));
     }
 }

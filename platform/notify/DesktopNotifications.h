@@ -38,7 +38,7 @@ public:
 
     // Shows summary and body, replacing the notification shown for `key`
     // before. While the service has not yet told the id of that earlier one,
-    // only the latest texts wait, and go once it has.
+    // or what it can do, only the latest texts wait, and go once it has.
     void Show(uint64_t key, const QString &summary, const QString &body);
 
     // How long CloseAll waits for the service when the program ends.
