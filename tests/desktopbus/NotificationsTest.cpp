@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 
 #include <map>
 #include <memory>
@@ -292,11 +295,15 @@ TEST_F(NotifyingWindow, QuittingClosesTheNotificationsStillShown)
     const uint b = ids[QStringLiteral("b: 1")];
     ASSERT_TRUE(a != 0 && b != 0);
 
-    // The user closes b's notification: the service says so.
-    Call(kNotificationsName, kNotificationsPath, kNotificationsName, QStringLiteral("CloseNotification"), {b});
-    ProgramRoundTrip();
-    // The service's signal went out before its answer to the round trip:
-    // it waits among the program's events, if it has not been handled.
+    // b's notification is closed by another client, over the program's
+    // connection: the service says so before it answers.
+    QDBusMessage close = QDBusMessage::createMethodCall(kNotificationsName, kNotificationsPath, kNotificationsName,
+                                                        QStringLiteral("CloseNotification"));
+    close << b;
+    const QDBusPendingCall closing = QDBusConnection::sessionBus().asyncCall(close);
+    ASSERT_TRUE(WaitUntil([&] { return closing.isFinished(); }));
+    // The signal came in before the answer: it waits among the program's
+    // events, if it has not been handled.
     QCoreApplication::processEvents();
     ASSERT_EQ(FNotifications.Closed(), std::vector<uint>{b});
 
