@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 constexpr int kBlinkIntervalMs = 400;
@@ -55,6 +58,17 @@ void TForm1::BuildTray()
     FNotifications = new DesktopNotifications(NotificationSender(), this);
     connect(FNotifications, &DesktopNotifications::DefaultAction, this,
             Guarded(this, &TForm1::ShowOnRequest));
+    NewMailNotices::Schedule schedule = FOptions.noticeSchedule;
+    if (!schedule) {
+        schedule = [this](std::function<void()> due) {
+            QTimer::singleShot(NewMailNotices::kGatherTime, this, [due = std::move(due)] { RunGuarded(due); });
+        };
+    }
+    FNotices = std::make_unique<NewMailNotices>(
+        [notifications = FNotifications](uint64_t key, const QString &summary, const QString &body) {
+            notifications->Show(key, summary, body);
+        },
+        std::move(schedule));
 }
 
 // New mail wins over errors; errors blink only when the user asked for it.
@@ -107,8 +121,7 @@ void TForm1::NoteNewLetters(threadList &entry, int32_t newCount, const std::stri
     const bool wanted = notifyNewMail || !tray;
     if (!wanted)
         return;
-    FNotifications->Show(entry.threadId, QStringLiteral("Новые письма"),
-                         FromCp1251(namemail) + QStringLiteral(": ") + QString::number(newCount));
+    FNotices->Rise(entry.threadId, FromCp1251(namemail), newCount);
 }
 
 void TForm1::TrayHostChanged(bool present)

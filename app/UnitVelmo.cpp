@@ -6,6 +6,7 @@
 #include "app/WindowLayout.h"
 #include "dialogs/UnitOptMail.h"
 #include "platform/CodePage.h"
+#include "platform/notify/DesktopNotifications.h"
 #include "platform/qt/DesktopFont.h"
 #include "platform/qt/Guarded.h"
 #include "platform/qt/Text.h"
@@ -192,6 +193,9 @@ void TForm1::ItexExitsClick()
 void TForm1::closeEvent(QCloseEvent *event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        QCoreApplication::exit(0);
+    if (!event->isAccepted())
+        return;
+    if (FNotifications)
+        FNotifications->CloseAll(DesktopNotifications::kCloseLimit);
+    QCoreApplication::exit(0);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/NewMailNotices.h"
 #include "app/SettingsPaths.h"
 #include "check/HandOver.h"
 #include "check/MailThreadSink.h"
@@ -61,6 +62,10 @@ struct TForm1Options {
     // and the time between one such mailbox's check and the next.
     std::chrono::milliseconds wakeSettle = std::chrono::seconds(10);
     std::chrono::milliseconds wakeStagger = std::chrono::milliseconds(500);
+    // How the gathering of the new-letter notifications ends
+    // (NewMailNotices::Schedule); null: a single-shot timer of
+    // NewMailNotices::kGatherTime.
+    NewMailNotices::Schedule noticeSchedule;
     // Whether the tray icon, the desktop notifications and the check threads
     // wait until the window is on the screen, so that it maps sooner (the
     // program); otherwise they start as the window is made. See StartWatching.
@@ -233,10 +238,11 @@ public:
     void Timer1Timer();
     // A mailbox's row now shows `newCount` new letters: when they are more
     // than it showed before, a desktop notification tells the mailbox's name
-    // and its new letters, in place of that mailbox's earlier one. Shown with
-    // the program setting, and always on a desktop without a tray; there the
-    // taskbar button asks for attention anew too, unless a window of the
-    // program is in use.
+    // and its new letters, in place of that mailbox's earlier one; the rises
+    // of many mailboxes at once share one notification (NewMailNotices).
+    // Shown with the program setting, and always on a desktop without a tray;
+    // there the taskbar button asks for attention anew too, unless a window of
+    // the program is in use.
     void NoteNewLetters(threadList &entry, int32_t newCount, const std::string &namemail);
     // The desktop's tray came or went: the icon docks once there is one (and
     // stays), and the window takes up the ways of a desktop with a tray, or
@@ -272,7 +278,8 @@ public:
     void ItemAboutClick();
 
 protected:
-    // Closing the main window ends the program.
+    // Closing the main window ends the program, and the desktop
+    // notifications it shows go with it.
     void closeEvent(QCloseEvent *event) override;
     // The minimise button hides the window in the tray, when there is one.
     void changeEvent(QEvent *event) override;
@@ -347,6 +354,7 @@ private:
     TaskbarHint *FTaskbar = nullptr;
     TrayHost *FTrayHost = nullptr;  // a child, made with the window
     DesktopNotifications *FNotifications = nullptr;
+    std::unique_ptr<NewMailNotices> FNotices;  // shown by FNotifications
     settings::Folder FSettings;  // the settings folder as start-up found it
     TForm1Dialogs FDialogs;
     std::function<TForm1Dialogs()> FMakeDialogs;  // cleared once it has made them

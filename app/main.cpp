@@ -12,21 +12,52 @@
 #include "platform/qt/VelmoApplication.h"
 #include "resources/ProgramTitle.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
+
+namespace {
+
+// The exit status of a start that could not take the guard.
+constexpr int kRefusedStatus = 1;
+
+// The guard's folder or lock file cannot be used, so the start cannot tell
+// whether another copy runs: the reason goes to standard error and into an
+// error box, and the program ends.
+int RefuseStart(char *program, const std::string &problem)
+{
+    const std::string text = "Программа не может запуститься: " + problem + ".";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    int qtArgc = 1;
+    char *qtArgv[] = {program, nullptr};
+    VelmoApplication app(qtArgc, qtArgv);
+    app.SetTitle(ProgramTitle());
+    ShowErrorMessage(QString::fromStdString(text));
+    return kRefusedStatus;
+}
+
+}  // namespace
 
 int main(int /*argc*/, char *argv[])
 {
     // One copy per user session: a second start asks the running copy to
     // show its window and leaves, before any window exists or any file is
-    // touched, whether or not an answer comes. The guard is held until the
-    // process ends, however it ends.
+    // touched, whether or not an answer comes. A guard that cannot be taken
+    // at all (its folder or file is not the user's own) ends the start with
+    // the reason. The guard is held until the process ends, however it ends.
     InstanceGuard guard("MYPROGRAM_CHECKEXIST");
-    if (!guard.Acquire()) {
+    switch (guard.Acquire()) {
+    case InstanceGuard::Outcome::kAcquired:
+        break;
+    case InstanceGuard::Outcome::kTaken:
         instancecall::AskToShowWindow(InstanceGuard::SocketPath(guard.Name()), instancecall::kAnswerLimit);
         return 0;
+    case InstanceGuard::Outcome::kRefused:
+        return RefuseStart(argv[0], guard.Problem());
     }
 
     // The program reads no command line: Qt gets the program name alone, so

@@ -4,6 +4,7 @@
 #include "platform/FileReplace.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -21,6 +22,8 @@ namespace {
 constexpr std::string_view kGroupLine = "[Desktop Entry]";
 constexpr char kComment[] = "Watches POP3 mailboxes for new mail from the notification area";
 constexpr char kIconName[] = "velmo";
+// Starts the program named by its argument, found in PATH.
+constexpr char kEnvName[] = "env";
 // Folders made for the entry hold the user's settings: the user's alone.
 constexpr mode_t kFolderMode = 0700;
 // The entry itself is an ordinary file: 0666 less the umask.
@@ -140,19 +143,46 @@ std::string QuoteArgument(std::string_view argument)
     return quoted + "\"";
 }
 
-// The first argument of an Exec value whose string escapes are undone: a
-// quoted one with its backslashes undone, else the text up to the first blank.
-std::string FirstArgument(std::string_view exec)
+// The Exec key's command for a program: the program's path quoted. The
+// desktop looks the first argument up as it is written, before "%%" is
+// turned back into "%", so a path holding '%' would not be found: such a
+// path is started through env, whose name holds none.
+std::string Command(std::string_view program)
 {
-    if (exec.empty() || exec.front() != '"')
-        return std::string(exec.substr(0, exec.find_first_of(" \t")));
+    const std::string quoted = QuoteArgument(program);
+    return program.find('%') == std::string_view::npos ? quoted : std::string(kEnvName) + " " + quoted;
+}
+
+// Takes the next argument off an Exec value whose string escapes are undone:
+// a quoted one with its backslashes undone, else the text up to the next
+// blank; "%%" stands for '%' in either.
+std::string NextArgument(std::string_view &exec)
+{
+    exec.remove_prefix(std::min(exec.size(), exec.find_first_not_of(" \t")));
+    const bool quoted = !exec.empty() && exec.front() == '"';
+    if (quoted)
+        exec.remove_prefix(1);
     std::string argument;
-    for (size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
-        if (exec[i] == '\\' && i + 1 < exec.size())
-            ++i;
-        argument += exec[i];
+    while (!exec.empty()) {
+        char c = exec.front();
+        exec.remove_prefix(1);
+        if (quoted ? c == '"' : (c == ' ' || c == '\t'))
+            break;
+        if (!exec.empty() && ((quoted && c == '\\') || (c == '%' && exec.front() == '%'))) {
+            c = exec.front();
+            exec.remove_prefix(1);
+        }
+        argument += c;
     }
     return argument;
+}
+
+// The program an Exec value starts: its first argument, or the second when
+// the first is env (Command).
+std::string ProgramOf(std::string_view exec)
+{
+    const std::string first = NextArgument(exec);
+    return filereplace::NameOf(first) == kEnvName ? NextArgument(exec) : first;
 }
 
 std::string_view Trimmed(std::string_view text)
@@ -227,7 +257,7 @@ Found ReadEntry(const std::string &path)
         else if (key == "X-GNOME-Autostart-enabled")
             enabled = value;
     }
-    const std::string program = filereplace::NameOf(FirstArgument(exec));
+    const std::string program = filereplace::NameOf(ProgramOf(exec));
     Found found;
     found.ours = program == kLauncherName || program == kProgramName;
     found.runsAtLogin = found.ours && hidden != "true" && enabled != "false";
@@ -301,7 +331,7 @@ std::optional<std::string> Entry::Text() const
     text += "Type=Application\n";
     text += "Name=Velmo\n";
     text += std::string("Comment=") + kComment + "\n";
-    text += "Exec=" + EscapeString(QuoteArgument(program)) + "\n";
+    text += "Exec=" + EscapeString(Command(program)) + "\n";
     // The launcher picks the working folder itself; the program keeps its
     // settings in the folder it starts in.
     if (!installed)

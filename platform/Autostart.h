@@ -12,7 +12,9 @@
 // it (the package installs both into one folder, and the launcher picks the
 // working folder); otherwise, for a program run from a build, it starts the
 // program itself in the folder it runs in now, so that the next login finds
-// the same settings folder.
+// the same settings folder. A path holding '%' is started through env, so
+// that the desktop, which looks up the Exec key's first argument as it is
+// written ("%%"), finds what it starts.
 namespace autostart {
 
 inline constexpr char kEntryFileName[] = "velmo.desktop";

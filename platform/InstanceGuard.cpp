@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/InstanceGuard.h"
 
+#include "platform/RuntimeFolder.h"
+#include "platform/SystemError.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +13,9 @@
 
 namespace {
 
-bool IsWritableFolder(const char *path)
-{
-    struct stat st;
-    return path != nullptr && path[0] == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
-           access(path, W_OK | X_OK) == 0;
-}
+constexpr char kLockSuffix[] = ".lock";
+constexpr char kSocketSuffix[] = ".sock";
+constexpr mode_t kLockMode = 0600;
 
 }  // namespace
 
@@ -31,49 +29,60 @@ InstanceGuard::~InstanceGuard()
 
 std::string InstanceGuard::LockPath(const std::string &name)
 {
-    return RuntimeFile(name, ".lock");
+    return runtimefolder::Path() + "/" + name + kLockSuffix;
 }
 
 std::string InstanceGuard::SocketPath(const std::string &name)
 {
-    return RuntimeFile(name, ".sock");
+    return runtimefolder::Path() + "/" + name + kSocketSuffix;
 }
 
-std::string InstanceGuard::RuntimeFile(const std::string &name, const std::string &suffix)
+InstanceGuard::Outcome InstanceGuard::Refuse(std::string problem)
 {
-    // The runtime folder belongs to the user alone; the temp folder is shared
-    // by all users, so the name there carries the user id.
-    const char *runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    if (IsWritableFolder(runtimeDir))
-        return std::string(runtimeDir) + "/" + name + suffix;
-
-    std::error_code ec;
-    std::string tempDir = std::filesystem::temp_directory_path(ec).string();
-    if (ec || tempDir.empty())
-        tempDir = "/tmp";
-    return tempDir + "/" + name + "-" + std::to_string(getuid()) + suffix;
+    FProblem = std::move(problem);
+    return Outcome::kRefused;
 }
 
-bool InstanceGuard::Acquire()
+InstanceGuard::Outcome InstanceGuard::Acquire()
 {
     if (FFd >= 0)
-        return true;
+        return Outcome::kAcquired;
+    FProblem.clear();
 
-    // Read-only is enough for flock; O_NOFOLLOW keeps a link planted in a
-    // shared temp folder from pointing the lock elsewhere.
-    const std::string path = LockPath(FName);
-    const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const runtimefolder::Opened folder = runtimefolder::Open();
+    if (folder.fd < 0)
+        return Refuse(folder.problem);
+    // Read-only is enough for flock; the file is opened inside the folder
+    // just checked, its name never followed, and a FIFO there cannot block.
+    const std::string file = FName + kLockSuffix;
+    const std::string path = folder.path + "/" + file;
+    const int fd =
+        openat(folder.fd, file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+               kLockMode);
+    const int openError = errno;
+    close(folder.fd);
     if (fd < 0)
-        return false;
+        return Refuse("не удалось открыть файл блокировки «" + path + "»: " + SystemErrorText(openError));
+
+    struct stat st;
+    const bool stated = fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return Refuse("файл блокировки «" + path + "» " +
+                      (stated && S_ISREG(st.st_mode) ? "принадлежит другому пользователю" : "— не обычный файл"));
+    }
 
     int rc;
     do {
         rc = flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        const int lockError = errno;
         close(fd);
-        return false;
+        if (lockError == EWOULDBLOCK)
+            return Outcome::kTaken;
+        return Refuse("не удалось заблокировать файл «" + path + "»: " + SystemErrorText(lockError));
     }
     FFd = fd;
-    return true;
+    return Outcome::kAcquired;
 }

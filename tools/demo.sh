@@ -41,10 +41,12 @@ say() { printf 'demo: %s\n' "$*"; }
 die() { printf 'demo: %s\n' "$*" >&2; exit 1; }
 
 # The caller's runtime folder if the program would keep its lock there (an
-# absolute path to a folder it may write in), else nothing.
+# absolute path to a folder of the user's own that the group and others may
+# not enter, and the user may write in), else nothing.
 runtime_folder() {
   local runtime="${XDG_RUNTIME_DIR:-}"
-  if [[ "$runtime" == /* && -d "$runtime" && -w "$runtime" && -x "$runtime" ]]; then
+  if [[ "$runtime" == /* && -d "$runtime" && -O "$runtime" && -w "$runtime" && -x "$runtime" ]] &&
+    (( (8#$(stat -L -c %a "$runtime") & 8#077) == 0 )); then
     echo "$runtime"
   fi
 }
@@ -61,7 +63,7 @@ lock_file() {
   if [ -n "$runtime" ]; then
     echo "$runtime/MYPROGRAM_CHECKEXIST.lock"
   else
-    echo "$(temp_folder)/MYPROGRAM_CHECKEXIST-$(id -u).lock"
+    echo "$(temp_folder)/velmo-$(id -u)/MYPROGRAM_CHECKEXIST.lock"
   fi
 }
 
@@ -150,6 +152,7 @@ cleanup() {
 hold_lock() {
   local lock
   lock="$(lock_file)"
+  [ -e "$(dirname "$lock")" ] || mkdir -m 700 "$(dirname "$lock")"
   [ -e "$lock" ] || (umask 077 && : >>"$lock")
   exec {held_lock}<"$lock"
   flock -n "$held_lock"

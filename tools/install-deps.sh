@@ -6,8 +6,8 @@
 #   GROUP adds packages beyond those every build and test needs:
 #     fuzz      clang and its libFuzzer runtime, for the fuzz targets
 #     package   what CPack needs to make the Debian package, and the checks of
-#               tools/package.sh --check (lintian, desktop-file-validate,
-#               appstreamcli, man)
+#               tools/package.sh --check (lintian, appstreamcli, man; the
+#               desktop-file-validate it runs is in the base list)
 # With --list it only prints the package names, one per line.
 set -euo pipefail
 
@@ -29,10 +29,12 @@ packages=(
   # screenshots, notification daemon, Qt's Wayland platform; a private session bus and busctl,
   # which makoctl and the test use to ask it
   sway waybar grim mako-notifier qt6-wayland dbus systemd
+  # the start at login's desktop entry, checked and launched as a desktop does
+  desktop-file-utils libglib2.0-bin
 )
 declare -A groups=(
   [fuzz]="clang libclang-rt-14-dev"
-  [package]="dpkg-dev file lintian desktop-file-utils appstream man-db"
+  [package]="dpkg-dev file lintian appstream man-db"
 )
 
 list=false

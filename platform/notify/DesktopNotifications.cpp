@@ -10,12 +10,16 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <vector>
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
+// The capability of a service that reads a subset of HTML in the body.
+const QString kBodyMarkup = QStringLiteral("body-markup");
 // The service decides how long a notification stays.
 constexpr int kServerTimeout = -1;
 constexpr uchar kNormalUrgency = 1;
@@ -77,6 +81,24 @@ QVariant IconHint(const QImage &icon)
     return QVariant::fromValue(image);
 }
 
+// Text as markup shows it: the characters markup reads go as entities.
+QString Escaped(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&')
+            escaped += QStringLiteral("&amp;");
+        else if (c == u'<')
+            escaped += QStringLiteral("&lt;");
+        else if (c == u'>')
+            escaped += QStringLiteral("&gt;");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 }  // namespace
 
 DesktopNotifications::DesktopNotifications(const Sender &sender, QObject *parent)
@@ -89,12 +111,70 @@ void DesktopNotifications::Show(uint64_t key, const QString &summary, const QStr
     if (!ConnectToService())
         return;
     Shown &shown = FShown[key];
-    if (shown.callUnderWay) {
+    if (shown.callUnderWay || !FBodyMarkup.has_value()) {
         shown.waiting = Texts{summary, body};
         shown.textsWaiting = true;
+        AskCapabilities();
         return;
     }
     Send(key, Texts{summary, body});
+}
+
+void DesktopNotifications::AskCapabilities()
+{
+    if (FBodyMarkup.has_value() || FAskingCapabilities)
+        return;
+    FAskingCapabilities = true;
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto *answer = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, &DesktopNotifications::CapabilitiesAnswered);
+}
+
+void DesktopNotifications::CapabilitiesAnswered(QDBusPendingCallWatcher *call)
+{
+    call->deleteLater();
+    FAskingCapabilities = false;
+    const QDBusPendingReply<QStringList> reply = *call;
+    // Without an answer there is no service to show the waiting texts: they
+    // go, and the next notification asks again.
+    if (reply.isValid())
+        FBodyMarkup = reply.value().contains(kBodyMarkup);
+    for (auto it = FShown.begin(); it != FShown.end(); ++it) {
+        Shown &shown = it.value();
+        if (!shown.textsWaiting || shown.callUnderWay)
+            continue;
+        shown.textsWaiting = false;
+        if (FBodyMarkup.has_value())
+            Send(it.key(), Texts(shown.waiting));
+    }
+}
+
+void DesktopNotifications::CloseAll(std::chrono::milliseconds limit)
+{
+    if (!FConnected.value_or(false))
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    std::vector<QDBusPendingCall> calls;
+    for (Shown &shown : FShown) {
+        shown.textsWaiting = false;
+        if (shown.id == 0)
+            continue;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+        call << shown.id;
+        calls.push_back(bus.asyncCall(call, static_cast<int>(left.count())));
+        shown.id = 0;
+    }
+    // Each call ends by the deadline at the latest: answered, refused or
+    // timed out by the bus library.
+    for (QDBusPendingCall &call : calls)
+        call.waitForFinished();
 }
 
 bool DesktopNotifications::ConnectToService()
@@ -122,7 +202,8 @@ void DesktopNotifications::Send(uint64_t key, const Texts &texts)
     if (FIconHint.isValid())
         hints.insert(QStringLiteral("image-data"), FIconHint);
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << FAppName << shown.id << FIconName << texts.summary << texts.body
+    call << FAppName << shown.id << FIconName << texts.summary
+         << (FBodyMarkup.value_or(false) ? Escaped(texts.body) : texts.body)
          << QStringList{kDefaultAction, QStringLiteral("Открыть")} << hints << kServerTimeout;
     shown.callUnderWay = true;
     auto *answer = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);

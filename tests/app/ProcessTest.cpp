@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -89,6 +92,21 @@ protected:
 
     TempDir FRuntime;
 };
+
+// What a start that cannot use its lock folder says, as the first line of its
+// standard error and in its error box.
+std::string RefusalText(const std::string &lockFolder)
+{
+    return "Программа не может запуститься: «" + lockFolder + "» — не папка.\n";
+}
+
+// The first line of a file, with its line feed; Qt may add lines of its own.
+std::string FirstLine(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    return text.substr(0, text.find('\n') + 1);
+}
 
 }  // namespace
 
@@ -202,4 +220,30 @@ TEST_F(ProcessTest, SettingsFilesThatAreNotRegularFilesDoNotHoldUpTheStart)
 
     ExpectRunsIdle(*program);
     EXPECT_TRUE(EndedBySigkill(program->Kill()));
+}
+
+// Without a runtime folder of the session, the lock goes to a folder of the
+// user's own in the temp folder; a file another user put at that name stops
+// the start, which says why and waits on its error box without touching its
+// folder. (Answering the box ends it with status 1: the end-to-end test.)
+TEST_F(ProcessTest, AStartThatCannotUseItsLockFolderSaysWhyAndRunsNothing)
+{
+    TempDir work;
+    TempDir temp;
+    TempDir output;
+    const std::string lockFolder = temp.File("velmo-" + std::to_string(geteuid()));
+    temp.Write(std::filesystem::path(lockFolder).filename().string(), "planted");
+    Launch launch{work.Path(),
+                  {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", temp.Path()}}};
+    launch.errorFile = output.File("stderr");
+    ChildProcess program({VELMO_PROGRAM}, launch);
+
+    EXPECT_TRUE(PollUntil([&] {
+        return !program.Running() || (FirstLine(launch.errorFile) == RefusalText(lockFolder) && program.WaitsForEvents());
+    }, kStartLimit)) << FirstLine(launch.errorFile);
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(FirstLine(launch.errorFile), RefusalText(lockFolder));
+    EXPECT_TRUE(IsEmptyFolder(work.Path()));
+    EXPECT_EQ(temp.Read(std::filesystem::path(lockFolder).filename().string()), "planted");
+    EXPECT_TRUE(EndedBySigkill(program.Kill()));
 }

@@ -4,6 +4,8 @@
 #include "app/StringGrid.h"
 #include "tests/support/TestMailbox.h"
 
+#include <utility>
+
 void WindowTest::MakeServerMailbox(const std::string &name, uint16_t port, const std::string &letter)
 {
     mailInfo info = TestMailbox(port);
@@ -29,6 +31,7 @@ TForm1Options WindowTest::Options()
     };
     options.clock = [this] { return FNow; };
     options.trayHost = [this](QObject *parent) { return new StandInTrayHost(FTrayAvailable, parent); };
+    options.noticeSchedule = [this](std::function<void()> due) { FNoticesDue.push_back(std::move(due)); };
     options.autostartEntry = [this] {
         return autostart::Entry({FDir.File("config"), FDir.File("home")}, FLoginProgram);
     };
@@ -48,4 +51,10 @@ bool WindowTest::WaitUntilWaiting(const std::string &namemail, uint64_t taken)
 bool WindowTest::WaitForStatus(TForm1 &form, int row, const std::string &status)
 {
     return WaitUntil([&] { return form.StringGrid1->Cells(3, row) == status; });
+}
+
+void WindowTest::EndNoticeGathering()
+{
+    for (const std::function<void()> &due : std::exchange(FNoticesDue, {}))
+        due();
 }

@@ -17,9 +17,11 @@
 #include <QTime>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A main window over a temp settings folder whose mailboxes are checked
 // against scripted POP3 peers on 127.0.0.1. Each mailbox's check thread waits
@@ -46,6 +48,9 @@ protected:
     bool WaitUntilWaiting(const std::string &namemail, uint64_t taken = 0);
     // Processes events until row `row` shows the status; false after kLimit.
     static bool WaitForStatus(TForm1 &form, int row, const std::string &status);
+    // Ends the gathering of new-letter notifications under way, if one is:
+    // the window's gathering time ends only so.
+    void EndNoticeGathering();
 
     QTime FNow{9, 5, 7};
     // Whether the window's tray (a StandInTrayHost) is there when the window is made.
@@ -64,5 +69,6 @@ protected:
 
 private:
     std::map<std::string, std::shared_ptr<ManualStepWaiter>> FSteps;
+    std::vector<std::function<void()>> FNoticesDue;
 };
 

@@ -1,21 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop notifications of new letters, seen by the test's notification
 // service: when they come, their texts and icon, one per mailbox replaced in
-// place, the default action, the program setting, no service at all, and the
-// window's request for attention on a desktop without a tray.
+// place, many mailboxes at once in one, a body with markup's characters, the
+// default action, the program setting, no service at all, their closing when
+// the program ends, and the window's request for attention on a desktop
+// without a tray. The window gathers the rises until the test ends the
+// gathering (EndNoticeGathering).
 
+#include "app/NewMailNotices.h"
 #include "app/StatusBar.h"
 #include "platform/CodePage.h"
+#include "platform/notify/DesktopNotifications.h"
 #include "tests/desktopbus/BusFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestMailbox.h"
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+
 #include <map>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -45,12 +56,15 @@ protected:
         FDir.Write("velmo/globaloptions.velmo", std::string("[interface]\r\nnotify=") + (on ? "1" : "0") + "\r\n");
     }
     // Checks the mailbox again (its wait ends at the next step, its
-    // `taken`th) and waits for the check's end.
+    // `taken`th), waits for the check's end and ends the gathering of the
+    // notifications. A notification it shows has reached the service once
+    // the program has asked the service what it can do (the first time).
     void CheckAgain(TForm1 &form, const std::string &namemail, uint64_t taken)
     {
         form.mailList.at(static_cast<size_t>(IndexOfName(form, namemail)))->thread->CheckNow();
         Steps(namemail).Grant(1);
         ASSERT_TRUE(WaitUntilWaiting(namemail, taken));
+        EndNoticeGathering();
         ProgramRoundTrip();
     }
     static int IndexOfName(const TForm1 &form, const std::string &namemail)
@@ -74,8 +88,10 @@ TEST_F(NotifyingWindow, ARiseInNewLettersNotifiesAndTheNextRiseReplacesIt)
     WriteMailboxFolder(FDir, "Работа", FServer.Port());
     const std::string name = codepage::Cp1251("Работа");
     auto form = OpenWindow();
-    ASSERT_TRUE(WaitForCalls(1));
     ASSERT_TRUE(WaitUntilWaiting(name));
+    EXPECT_EQ(FNotifications.Calls().size(), 0u);  // gathered, not yet shown
+    EndNoticeGathering();
+    ASSERT_TRUE(WaitForCalls(1));
     const NotifyCall first = FNotifications.Calls().at(0);
     EXPECT_EQ(first.summary, kSummary);
     EXPECT_EQ(first.body, QStringLiteral("Работа: 2"));
@@ -112,7 +128,12 @@ TEST_F(NotifyingWindow, EachMailboxHasANotificationOfItsOwn)
     MakeServerMailbox("a", FServer.Port());
     MakeServerMailbox("b", other.Port());
     auto form = OpenWindow();
+    ASSERT_TRUE(WaitUntilWaiting("a"));
+    ASSERT_TRUE(WaitUntilWaiting("b"));
+    EndNoticeGathering();
     ASSERT_TRUE(WaitForCalls(2));
+    ProgramRoundTrip();
+    ASSERT_EQ(FNotifications.Calls().size(), 2u);
     std::map<QString, uint> ids;
     for (const NotifyCall &call : FNotifications.Calls()) {
         EXPECT_EQ(call.replacesId, 0u);
@@ -121,7 +142,6 @@ TEST_F(NotifyingWindow, EachMailboxHasANotificationOfItsOwn)
     ASSERT_TRUE(ids.count(QStringLiteral("a: 2")) && ids.count(QStringLiteral("b: 1")));
     EXPECT_NE(ids[QStringLiteral("a: 2")], ids[QStringLiteral("b: 1")]);
 
-    ASSERT_TRUE(WaitUntilWaiting("b"));
     other.SetScript(Maildrop(2));
     CheckAgain(*form, "b", 1);
     ASSERT_EQ(FNotifications.Calls().size(), 3u);
@@ -145,6 +165,10 @@ TEST_F(NotifyingWindow, TheSettingDecidesWhereATrayIsAndWithoutOneTheyAlwaysCome
         MakeServerMailbox("m", FServer.Port());
         auto form = OpenWindow();
         ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 2"); }));
+        EndNoticeGathering();
+        if (c.expected) {
+            EXPECT_TRUE(WaitForCalls(before + 1));
+        }
         ProgramRoundTrip();
         EXPECT_EQ(FNotifications.Calls().size(), before + (c.expected ? 1 : 0));
     }
@@ -156,6 +180,8 @@ TEST_F(NotifyingWindow, TheDefaultActionShowsTheWindow)
     MakeServerMailbox("m", FServer.Port());
     auto form = OpenWindow();
     form->show();
+    ASSERT_TRUE(WaitUntilWaiting("m"));
+    EndNoticeGathering();
     ASSERT_TRUE(WaitForCalls(1));
     form->TrayIcon1Click();
     ASSERT_FALSE(form->isVisible());
@@ -182,6 +208,7 @@ TEST_F(NotifyingWindow, WithoutAServiceNothingFails)
     auto form = OpenWindow();
     ASSERT_TRUE(WaitUntil([&] { return form->StatusBar1->PanelText(1) == codepage::Cp1251("Новых: 2"); }));
     ASSERT_TRUE(WaitUntilWaiting("m"));
+    EndNoticeGathering();
     // The program's call for the first rise has met the empty name by now,
     // and is not left on its way to the service that comes back below.
     ProgramRoundTrip();
@@ -189,9 +216,126 @@ TEST_F(NotifyingWindow, WithoutAServiceNothingFails)
     SetNotificationServiceOnBus(true);
     FServer.SetScript(Maildrop(3));
     CheckAgain(*form, "m", 1);
+    ASSERT_TRUE(WaitForCalls(1));
+    ProgramRoundTrip();
     ASSERT_EQ(FNotifications.Calls().size(), 1u);
     EXPECT_EQ(FNotifications.Calls().at(0).body, QStringLiteral("m: 3"));
     EXPECT_EQ(FNotifications.Calls().at(0).replacesId, 0u);
+}
+
+// Mailboxes that rise together beyond a few share one notification that
+// sums them up; a later rise of one of them has its own again.
+TEST_F(NotifyingWindow, ManyMailboxesRisingAtOnceShareOneNotification)
+{
+    SetNotify(true);
+    const std::vector<std::string> names = {"m1", "m2", "m3", "m4", "m5"};
+    for (const std::string &name : names)
+        MakeServerMailbox(name, FServer.Port());
+    auto form = OpenWindow();
+    for (const std::string &name : names)
+        ASSERT_TRUE(WaitUntilWaiting(name)) << name;
+    EndNoticeGathering();
+    ASSERT_TRUE(WaitForCalls(1));
+    ProgramRoundTrip();
+    ASSERT_EQ(FNotifications.Calls().size(), 1u);
+    EXPECT_EQ(FNotifications.Calls().at(0).summary, kSummary);
+    EXPECT_EQ(FNotifications.Calls().at(0).body, QStringLiteral("Ящиков: 5, новых писем: 10"));
+
+    FServer.SetScript(Maildrop(3));
+    CheckAgain(*form, "m2", 1);
+    ASSERT_EQ(FNotifications.Calls().size(), 2u);
+    EXPECT_EQ(FNotifications.Calls().at(1).body, QStringLiteral("m2: 3"));
+    EXPECT_EQ(FNotifications.Calls().at(1).replacesId, 0u);
+}
+
+// The body of a notification shows as it is written: to a service that
+// reads markup in it, '&', '<' and '>' go as entities; to one that does not,
+// as they are. The summary is never markup.
+TEST_F(NotificationsTest, ABodyGoesAsEntitiesWhereTheServiceReadsMarkup)
+{
+    const QString body = QStringLiteral("<a href=\"https://example.org/?a=1&b=2\">Почта & <b>Ко</b></a>: 2");
+    const QString summary = QStringLiteral("<i>Новые</i> & письма");
+    struct Case {
+        QStringList capabilities;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")},
+         QStringLiteral("&lt;a href=\"https://example.org/?a=1&amp;b=2\"&gt;Почта &amp; &lt;b&gt;Ко&lt;/b&gt;&lt;/a&gt;: 2")},
+        {{QStringLiteral("actions"), QStringLiteral("body")}, body},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.capabilities.join(QStringLiteral(",")).toStdString());
+        FNotifications.SetCapabilities(c.capabilities);
+        const size_t before = FNotifications.Calls().size();
+        // A program of its own: it asks the service what it can do.
+        DesktopNotifications notifications({QStringLiteral("Velmo"), QStringLiteral("velmo"), QImage()});
+        notifications.Show(1, summary, body);
+        ASSERT_TRUE(WaitUntil([&] { return FNotifications.Calls().size() == before + 1; }));
+        EXPECT_EQ(FNotifications.Calls().back().body, c.expected);
+        EXPECT_EQ(FNotifications.Calls().back().summary, summary);
+    }
+}
+
+// When the program ends, it closes each of its notifications the service
+// still shows; one the service has closed already is left alone.
+TEST_F(NotifyingWindow, QuittingClosesTheNotificationsStillShown)
+{
+    SetNotify(true);
+    ScriptedPop3Server other(Maildrop(1));
+    MakeServerMailbox("a", FServer.Port());
+    MakeServerMailbox("b", other.Port());
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitUntilWaiting("a"));
+    ASSERT_TRUE(WaitUntilWaiting("b"));
+    EndNoticeGathering();
+    ASSERT_TRUE(WaitForCalls(2));
+    std::map<QString, uint> ids;
+    for (const NotifyCall &call : FNotifications.Calls())
+        ids[call.body] = call.id;
+    const uint a = ids[QStringLiteral("a: 2")];
+    const uint b = ids[QStringLiteral("b: 1")];
+    ASSERT_TRUE(a != 0 && b != 0);
+
+    // b's notification is closed by another client, over the program's
+    // connection: the service says so before it answers.
+    QDBusMessage close = QDBusMessage::createMethodCall(kNotificationsName, kNotificationsPath, kNotificationsName,
+                                                        QStringLiteral("CloseNotification"));
+    close << b;
+    const QDBusPendingCall closing = QDBusConnection::sessionBus().asyncCall(close);
+    ASSERT_TRUE(WaitUntil([&] { return closing.isFinished(); }));
+    // The signal came in before the answer: it waits among the program's
+    // events, if it has not been handled.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(FNotifications.Closed(), std::vector<uint>{b});
+
+    // Closing the window ends the program. (The service may take longer
+    // than the program waits for it: what it was asked comes all the same.)
+    form->close();
+    EXPECT_TRUE(WaitUntil([&] { return FNotifications.Closed().size() >= 2; }));
+    EXPECT_EQ(FNotifications.Closed(), (std::vector<uint>{b, a}));
+}
+
+// A service that does not answer does not hold up the end: the program
+// waits for it no longer than its limit. (The held service gives up after
+// kLimit, far beyond the program's limit, had the program waited so long.)
+TEST_F(NotifyingWindow, QuittingDoesNotWaitForAServiceThatHangs)
+{
+    SetNotify(true);
+    MakeServerMailbox("m", FServer.Port());
+    auto form = OpenWindow();
+    ASSERT_TRUE(WaitUntilWaiting("m"));
+    EndNoticeGathering();
+    ASSERT_TRUE(WaitForCalls(1));
+    ProgramRoundTrip();
+    const uint id = FNotifications.Calls().at(0).id;
+
+    FNotifications.HoldCloses();
+    form->close();
+    FNotifications.ReleaseCloses();
+    EXPECT_TRUE(WaitUntil([&] { return !FNotifications.Closed().empty(); }));
+    EXPECT_EQ(FNotifications.Closed(), std::vector<uint>{id});
+    EXPECT_EQ(FNotifications.ClosesGivenUp(), 0);
 }
 
 // The window's _NET_WM_STATE as the X server holds it.

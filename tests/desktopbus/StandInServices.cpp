@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/desktopbus/StandInServices.h"
 
+#include "tests/support/EventWait.h"
+
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusVariant>
@@ -223,12 +225,52 @@ void NotificationService::DeliverActions()
 
 void NotificationService::CloseNotification(uint id)
 {
+    {
+        std::unique_lock lock(FLock);
+        FClosed.push_back(id);
+        if (FHoldCloses && !FCloseReleased.wait_for(lock, kLimit, [this] { return !FHoldCloses; }))
+            ++FClosesGivenUp;
+    }
     emit NotificationClosed(id, 3);
+}
+
+std::vector<uint> NotificationService::Closed() const
+{
+    const std::lock_guard lock(FLock);
+    return FClosed;
+}
+
+void NotificationService::HoldCloses()
+{
+    const std::lock_guard lock(FLock);
+    FHoldCloses = true;
+}
+
+void NotificationService::ReleaseCloses()
+{
+    {
+        const std::lock_guard lock(FLock);
+        FHoldCloses = false;
+    }
+    FCloseReleased.notify_all();
+}
+
+int NotificationService::ClosesGivenUp() const
+{
+    const std::lock_guard lock(FLock);
+    return FClosesGivenUp;
+}
+
+void NotificationService::SetCapabilities(const QStringList &capabilities)
+{
+    const std::lock_guard lock(FLock);
+    FCapabilities = capabilities;
 }
 
 QStringList NotificationService::GetCapabilities()
 {
-    return {QStringLiteral("actions"), QStringLiteral("body")};
+    const std::lock_guard lock(FLock);
+    return FCapabilities;
 }
 
 QString NotificationService::GetServerInformation(QString &vendor, QString &version, QString &specVersion)

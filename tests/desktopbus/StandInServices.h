@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -114,7 +115,9 @@ struct NotifyCall {
 
 // The notification service (org.freedesktop.Notifications at
 // /org/freedesktop/Notifications): answers every Notify with an id (the
-// replaced one, or a new one) and records the call.
+// replaced one, or a new one) and records the call, and records the ids it
+// is asked to close. Its capabilities are "actions" and "body" unless the
+// test sets others.
 class NotificationService : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -122,6 +125,16 @@ public:
     NotificationService();
     ~NotificationService() override;
     std::vector<NotifyCall> Calls() const;
+    void SetCapabilities(const QStringList &capabilities);
+    // The ids CloseNotification was called for, in order.
+    std::vector<uint> Closed() const;
+    // From now on the service hangs in CloseNotification (having recorded
+    // the id) until ReleaseCloses, or gives up after kLimit: a service that
+    // does not answer.
+    void HoldCloses();
+    void ReleaseCloses();
+    // How many held CloseNotification calls gave up waiting for ReleaseCloses.
+    int ClosesGivenUp() const;
     // Has the service's own thread emit ActionInvoked (see DeliverActions).
     void InvokeAction(uint id, const QString &action);
     // The descriptor that turns readable when actions wait; the service's
@@ -147,8 +160,13 @@ private:
         QString action;
     };
     mutable std::mutex FLock;
+    std::condition_variable FCloseReleased;
     std::vector<NotifyCall> FCalls;
     std::vector<Action> FActions;
+    QStringList FCapabilities{QStringLiteral("actions"), QStringLiteral("body")};
+    std::vector<uint> FClosed;
+    bool FHoldCloses = false;
+    int FClosesGivenUp = 0;
     uint FLastId = 0;
     int FWake = -1;  // an eventfd
 };

@@ -16,12 +16,15 @@
 #include "resources/Version.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -465,6 +468,45 @@ TEST_F(HiddenTaskbarButtonTest, KeysReachTheWindowAtStartAndAfterEveryDialogAndB
     desktop::Key(*FDesktop, "alt+F4");
     ASSERT_NO_FATAL_FAILURE(ExpectMainWindowFocused("at the end"));
     QuitWithCtrlX();
+}
+
+// A start that cannot use its lock folder (with no runtime folder of the
+// session, a file that someone put at the name of the user's folder in the
+// temp folder): its error box, captioned with the program's title, comes up
+// with the focus, its standard error says why, and once the box is answered
+// the program ends with status 1, having made nothing in its folder.
+TEST(RefusedStartTest, TheErrorBoxComesUpAndAnsweredEndsTheProgramWithOne)
+{
+    const Desktop screen(kLimit);
+    TempDir work;
+    TempDir temp;
+    TempDir output;
+    const std::string folderName = "velmo-" + std::to_string(geteuid());
+    temp.Write(folderName, "planted");
+    Launch launch{work.Path(), screen.Environment(), -1, false};
+    launch.environment["QT_QPA_PLATFORM"] = "xcb";
+    launch.environment["XDG_RUNTIME_DIR"] = "";  // unset
+    launch.environment["TMPDIR"] = temp.Path();
+    launch.errorFile = output.File("stderr");
+    ChildProcess program({VELMO_PROGRAM}, launch);
+
+    std::optional<WindowId> box;
+    ASSERT_TRUE(PollEvery(kLookStep, [&] {
+        box = desktop::FindWindow(screen, program.Pid(), kMainTitle);
+        return box.has_value() || !program.Running();
+    }, kLimit) && box) << "no box titled " << kMainTitle;
+    ASSERT_TRUE(PollEvery(kLookStep, [&] { return desktop::ActiveWindow(screen) == box; }, kLimit))
+        << "the box has no keyboard focus";
+    desktop::Key(screen, "Return");
+
+    const std::optional<int> status = program.WaitForExit(kLimit);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+    const std::string errors = output.Read("stderr");
+    EXPECT_EQ(errors.substr(0, errors.find('\n') + 1),
+              "Программа не может запуститься: «" + temp.File(folderName) + "» — не папка.\n");
+    EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
+    EXPECT_EQ(temp.Read(folderName), "planted");
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 
 #include "tests/platform/ChildProcessRun.h"
 #include "tests/platform/IniWriteChecks.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -71,6 +74,19 @@ std::optional<std::pair<bool, std::string>> Validate(const std::string &path)
         output.append(buffer, n);
     const int status = pclose(pipe);
     return std::make_pair(WIFEXITED(status) && WEXITSTATUS(status) == 0, output);
+}
+
+// Whether a file appears at the path before the limit, looked for every
+// few milliseconds: for a file a program started by another makes.
+bool AppearsWithin(const std::string &path, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!sfs::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 TEST_F(AutostartTest, TheEntryLivesInTheConfigFolderOrElseInHomeConfig)
@@ -158,7 +174,7 @@ TEST_F(AutostartTest, TheEntryStartsTheLauncherBesideOrTheProgramInItsFolder)
     const std::vector<Case> cases = {
         {"installed", "usr/bin/velmo", "Exec=\"" + Dir() + "/usr/bin/velmo-launcher\"\n"},
         {"from a build", build + "/velmo",
-         "Exec=\"" + Dir() + R"(/b \\$x 100%% \\"q\\" \\`c\\` d\\\\e/velmo")" + "\n"
+         "Exec=env \"" + Dir() + R"(/b \\$x 100%% \\"q\\" \\`c\\` d\\\\e/velmo")" + "\n"
              + "Path=" + Dir() + R"(/work 'n "q" \\ \t)" + "\n"},
         {"a launcher that cannot run", "plain/velmo",
          "Exec=\"" + Dir() + "/plain/velmo\"\nPath=" + Dir() + R"(/work 'n "q" \\ \t)" + "\n"},
@@ -181,6 +197,37 @@ TEST_F(AutostartTest, TheEntryStartsTheLauncherBesideOrTheProgramInItsFolder)
             ADD_FAILURE() << "desktop-file-validate is not installed";
         }
     }
+}
+
+// The desktop starts what the entry names: for a program in a folder whose
+// name holds '%' and blanks, written for a desktop entry as "%%" (alone, '%'
+// starts a field code), the entry passes desktop-file-validate and GLib's
+// launcher (gio launch, as a GNOME login runs the autostart folder) starts
+// the program in its working folder.
+TEST_F(AutostartTest, AProgramInAFolderWithPercentAndBlanksIsStartedFromTheEntry)
+{
+    constexpr auto kToolLimit = std::chrono::seconds(60);
+    const std::string build = "my build 100%";
+    const std::string work = "work 50% done";
+    sfs::create_directories(FDir.File(build));
+    sfs::create_directories(FDir.File(work));
+    // The program notes where it runs, in one step once it is written.
+    FDir.Write(build + "/velmo", "#!/bin/sh\npwd >'" + FDir.File("ran.tmp") + "' && mv '" + FDir.File("ran.tmp")
+                                     + "' '" + FDir.File("ran") + "'\n");
+    ASSERT_EQ(chmod(FDir.File(build + "/velmo").c_str(), 0755), 0);
+    const autostart::Entry entry = EntryOf(build + "/velmo", work);
+    ASSERT_TRUE(entry.Set(true));
+    EXPECT_TRUE(entry.IsOn());
+
+    const CommandResult validated = RunCommand({"desktop-file-validate", EntryPath()}, Launch{}, kToolLimit);
+    EXPECT_TRUE(validated.Succeeded()) << validated.output << validated.errors;
+    EXPECT_EQ(validated.output + validated.errors, "");
+
+    const CommandResult launched = RunCommand({"gio", "launch", EntryPath()}, Launch{}, kToolLimit);
+    ASSERT_TRUE(launched.Succeeded()) << FDir.Read("config/autostart/velmo.desktop") << launched.output
+                                      << launched.errors;
+    EXPECT_TRUE(AppearsWithin(FDir.File("ran"), kToolLimit)) << "the program did not run";
+    EXPECT_EQ(FDir.Read("ran"), FDir.File(work) + "\n");
 }
 
 // Paths a desktop entry cannot hold: nothing is written.
@@ -253,9 +300,12 @@ TEST_F(AutostartTest, TheStateComesFromTheFileAndOffRemovesOnlyOurs)
         {"the program of a build", group + "Exec=\"/home/a/my build/velmo\"\nPath=/home/a\n", true, true},
         {"CRLF lines and blanks", "[Desktop Entry]\r\nExec = /usr/bin/velmo-launcher --x\r\n", true, true},
         {"escaped quotes in the path", group + R"(Exec="/a/\\"b\\"/velmo")" + "\n", true, true},
+        {"started through env", group + "Exec=env \"/a/100%% b/velmo\"\n", true, true},
+        {"started through env by its path", group + "Exec=/usr/bin/env /a/velmo-launcher\n", true, true},
         {"hidden", group + "Exec=velmo-launcher\nHidden=true\n", false, true},
         {"disabled", group + "Exec=velmo-launcher\nX-GNOME-Autostart-enabled=false\n", false, true},
         {"another program", group + "Exec=/usr/bin/velmo-other\n", false, false},
+        {"env starting another program", group + "Exec=env /usr/bin/velmo-other velmo\n", false, false},
         {"a program in a folder named velmo", group + "Exec=/opt/velmo/run\n", false, false},
         {"Exec in another group", group + "[Desktop Action x]\nExec=velmo-launcher\n", false, false},
         {"Exec before any group", "Exec=velmo-launcher\n" + group, false, false},

@@ -92,7 +92,7 @@ protected:
     // socket, counting the requests it shows.
     static void Serve(InstanceGuard &guard, InstanceListener &listener, int &requests)
     {
-        ASSERT_TRUE(guard.Acquire());
+        ASSERT_EQ(guard.Acquire(), InstanceGuard::Outcome::kAcquired);
         QObject::connect(&listener, &InstanceListener::ShowRequested, [&requests] { ++requests; });
         ASSERT_TRUE(listener.Listen(guard));
     }
@@ -208,7 +208,7 @@ TEST_F(InstanceCallTest, OnlyTheHolderOfTheGuardListensAndOnlyOnASocketFile)
     ASSERT_NO_FATAL_FAILURE(Serve(first, firstListener, requests));
 
     InstanceGuard second(kName);
-    ASSERT_FALSE(second.Acquire());
+    ASSERT_EQ(second.Acquire(), InstanceGuard::Outcome::kTaken);
     InstanceListener secondListener;
     EXPECT_FALSE(secondListener.Listen(second));
     EXPECT_TRUE(AskWhileServing(SocketPath()));
@@ -217,7 +217,7 @@ TEST_F(InstanceCallTest, OnlyTheHolderOfTheGuardListensAndOnlyOnASocketFile)
     const std::string otherName = kName + "_FILE";
     FRuntimeDir.Write(otherName + ".sock", "not a socket");
     InstanceGuard fileGuard(otherName);
-    ASSERT_TRUE(fileGuard.Acquire());
+    ASSERT_EQ(fileGuard.Acquire(), InstanceGuard::Outcome::kAcquired);
     InstanceListener fileListener;
     EXPECT_FALSE(fileListener.Listen(fileGuard));
     EXPECT_EQ(FRuntimeDir.Read(otherName + ".sock"), "not a socket");

@@ -125,9 +125,12 @@ protected:
         FNobody = Nobody(reason);
         if (!FNobody)
             GTEST_SKIP() << reason;
-        // The other user may pass through the runtime folder.
-        ASSERT_EQ(chmod(FRuntimeDir.Path().c_str(), 0711), 0);
     }
+
+    // Lets the other user pass through the runtime folder. The guard no
+    // longer takes a folder others may enter, so this comes after the paths
+    // in it have been found.
+    void OpenTheRuntimeFolder() const { ASSERT_EQ(chmod(FRuntimeDir.Path().c_str(), 0711), 0); }
 
     std::optional<OtherUser> FNobody;
     TempDir FRuntimeDir;
@@ -141,13 +144,15 @@ protected:
 TEST_F(InstanceOwnerTest, TheListenerClosesAConnectionOfAnotherUser)
 {
     InstanceGuard guard(kName);
-    ASSERT_TRUE(guard.Acquire());
+    ASSERT_EQ(guard.Acquire(), InstanceGuard::Outcome::kAcquired);
     InstanceListener listener;
     int requests = 0;
     QObject::connect(&listener, &InstanceListener::ShowRequested, [&requests] { ++requests; });
     ASSERT_TRUE(listener.Listen(guard));
     const std::string path = InstanceGuard::SocketPath(kName);
+    ASSERT_EQ(path, FRuntimeDir.File(kName + ".sock"));
     ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    OpenTheRuntimeFolder();
 
     ChildOfOtherUser child(*FNobody, [&path] {
         const int fd = localsocket::Open();
@@ -177,6 +182,7 @@ TEST_F(InstanceOwnerTest, TheListenerClosesAConnectionOfAnotherUser)
 // use, gets no request: the caller ends without an answer.
 TEST_F(InstanceOwnerTest, TheCallerTakesNoAnswerFromAnotherUsersSocket)
 {
+    OpenTheRuntimeFolder();
     const std::string folder = FRuntimeDir.File("other");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(chown(folder.c_str(), FNobody->uid, FNobody->gid), 0);

@@ -75,6 +75,7 @@ pid_t Spawn(const std::vector<std::string> &argv, const Launch &launch, Outputs 
     std::vector<char *> args = Pointers(words);
     std::vector<char *> envp = Pointers(variables);
     const char *workDir = launch.workDir.empty() ? nullptr : launch.workDir.c_str();
+    const char *errorFile = launch.errorFile.empty() ? nullptr : launch.errorFile.c_str();
     const pid_t parent = getpid();
 
     const pid_t pid = fork();
@@ -89,6 +90,11 @@ pid_t Spawn(const std::vector<std::string> &argv, const Launch &launch, Outputs 
     const int nothing = open("/dev/null", O_RDWR);
     if (nothing < 0 || dup2(nothing, STDIN_FILENO) < 0)
         _exit(kExecFailed);
+    if (errorFile) {
+        const int errors = open(errorFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (errors < 0 || dup2(errors, STDERR_FILENO) < 0)
+            _exit(kExecFailed);
+    }
     if (launch.quiet && (dup2(nothing, STDOUT_FILENO) < 0 || dup2(nothing, STDERR_FILENO) < 0))
         _exit(kExecFailed);
     if ((outputs.out >= 0 && dup2(outputs.out, STDOUT_FILENO) < 0)

@@ -23,6 +23,8 @@ struct Launch {
     // Standard output and error go nowhere (the chatter of the desktop's
     // programs); otherwise they are the test's own.
     bool quiet = false;
+    // When named, standard error goes to this file, made afresh (quiet wins).
+    std::string errorFile{};
 };
 
 // A program started for the length of a test (argv[0] is looked up in PATH
