@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QMetaObject>
 
 #include <utility>
 
@@ -44,12 +45,23 @@ bool TrayHostWatch::Present() const
 // A new ask replaces the one under way, whose answer is no longer looked at.
 void TrayHostWatch::Ask()
 {
-    if (FPending)
+    if (FPending) {
         FPending->deleteLater();
+        FPending = nullptr;
+    }
+    if (!FBus.isConnected()) {
+        // No session bus, so no watcher: the answer is known, and given as
+        // any other answer is, once events are taken.
+        QMetaObject::invokeMethod(this, [this] { Decide(BusTray::kNone); }, Qt::QueuedConnection);
+        return;
+    }
     QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get.setArguments({kWatcherService, kHostRegistered});
+    // The bus is not to start a watcher for the asking: without a bar to show
+    // its items a watcher is no tray.
+    get.setAutoStartService(false);
     FPending = new QDBusPendingCallWatcher(FBus.asyncCall(get, static_cast<int>(FLimits.answer.count())), this);
     connect(FPending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
         if (call != FPending)

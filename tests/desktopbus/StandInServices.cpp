@@ -333,5 +333,10 @@ void HeldWatcherThread::Unexport()
 {
     Bus().unregisterService(kWatcherName);
     Bus().unregisterObject(kWatcherPath);
+    // QtDBus keeps its watch of a virtual object's end past unregistering it,
+    // and drops it when the connection ends, on its own thread: dropped here,
+    // on the watcher's thread, so that nothing of the connection's touches it
+    // from another thread later.
+    QObject::disconnect(&FWatcher, &QObject::destroyed, nullptr, nullptr);
     FAnswer.reset();
 }
