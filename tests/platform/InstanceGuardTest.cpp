@@ -200,9 +200,9 @@ TEST_F(InstanceGuardTest, ANameInTheTempFolderThatIsNotAFolderOfTheUserAloneIsRe
     };
     if (const std::optional<uid_t> other = OtherUser()) {
         cases.push_back({"a folder of another user",
-                         [&] {
+                         [this, uid = *other] {
                              MakeFolder(OwnFolder(), 0700);
-                             ASSERT_EQ(chown(OwnFolder().c_str(), *other, *other), 0);
+                             ASSERT_EQ(chown(OwnFolder().c_str(), uid, uid), 0);
                          },
                          "принадлежит другому пользователю"});
     }
