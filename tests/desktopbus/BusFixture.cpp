@@ -3,6 +3,7 @@
 
 #include "tests/support/EventWait.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -74,6 +75,9 @@ void DesktopBusTest::ProgramRoundTrip()
 {
     Await(QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
         kNotificationsName, kNotificationsPath, kNotificationsName, QStringLiteral("GetCapabilities"))));
+    // The answers that came before this one have posted their events by now,
+    // but the wait may have seen this answer before it handled them.
+    QCoreApplication::processEvents();
 }
 
 void DesktopBusTest::SetNotificationServiceOnBus(bool on)

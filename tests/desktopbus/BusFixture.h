@@ -51,7 +51,7 @@ protected:
     QVariant ItemProperty(const QString &name);
     // A call of the program's own connection to the notification service,
     // answered: every notification the program asked for before it has
-    // arrived.
+    // arrived, and the program has taken the service's answers to them.
     void ProgramRoundTrip();
     // Takes the notification service off the bus, or puts it back.
     void SetNotificationServiceOnBus(bool on);

@@ -78,6 +78,18 @@ protected:
     {
         return WaitUntil([&] { return FNotifications.Calls().size() >= count; });
     }
+    // The window over mailbox "a" on FServer and "b" on `other`, once both
+    // have been checked and the gathering of their notifications has ended.
+    std::unique_ptr<TForm1> OpenOnTwoMailboxes(const ScriptedPop3Server &other)
+    {
+        MakeServerMailbox("a", FServer.Port());
+        MakeServerMailbox("b", other.Port());
+        auto form = OpenWindow();
+        EXPECT_TRUE(WaitUntilWaiting("a"));
+        EXPECT_TRUE(WaitUntilWaiting("b"));
+        EndNoticeGathering();
+        return form;
+    }
 
     ScriptedPop3Server FServer{Maildrop(2)};
 };
@@ -125,12 +137,7 @@ TEST_F(NotifyingWindow, EachMailboxHasANotificationOfItsOwn)
 {
     SetNotify(true);
     ScriptedPop3Server other(Maildrop(1));
-    MakeServerMailbox("a", FServer.Port());
-    MakeServerMailbox("b", other.Port());
-    auto form = OpenWindow();
-    ASSERT_TRUE(WaitUntilWaiting("a"));
-    ASSERT_TRUE(WaitUntilWaiting("b"));
-    EndNoticeGathering();
+    auto form = OpenOnTwoMailboxes(other);
     ASSERT_TRUE(WaitForCalls(2));
     ProgramRoundTrip();
     ASSERT_EQ(FNotifications.Calls().size(), 2u);
@@ -283,12 +290,7 @@ TEST_F(NotifyingWindow, QuittingClosesTheNotificationsStillShown)
 {
     SetNotify(true);
     ScriptedPop3Server other(Maildrop(1));
-    MakeServerMailbox("a", FServer.Port());
-    MakeServerMailbox("b", other.Port());
-    auto form = OpenWindow();
-    ASSERT_TRUE(WaitUntilWaiting("a"));
-    ASSERT_TRUE(WaitUntilWaiting("b"));
-    EndNoticeGathering();
+    auto form = OpenOnTwoMailboxes(other);
     ASSERT_TRUE(WaitForCalls(2));
     std::map<QString, uint> ids;
     for (const NotifyCall &call : FNotifications.Calls())

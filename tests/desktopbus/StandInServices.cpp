@@ -10,10 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <utility>
 
 QStringList TrayWatcher::RegisteredStatusNotifierItems() const
@@ -66,30 +62,18 @@ QStringList HeldWatcher::RegisteredItems() const
     return FItems;
 }
 
-HeldWatcher::HeldWatcher() : FWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
-
-HeldWatcher::~HeldWatcher()
-{
-    close(FWake);
-}
-
 void HeldWatcher::Answer()
 {
     {
         const std::lock_guard lock(FLock);
         FAnswering = true;
     }
-    const uint64_t one = 1;
-    if (write(FWake, &one, sizeof one) != sizeof one)
-        ADD_FAILURE() << "cannot wake the held watcher";
+    FWake.Post("the held watcher");
 }
 
 void HeldWatcher::AnswerHeld()
 {
-    uint64_t count = 0;
-    if (read(FWake, &count, sizeof count) != sizeof count)
+    if (!FWake.Take())
         return;
     std::vector<Held> held;
     {
@@ -189,30 +173,18 @@ std::vector<NotifyCall> NotificationService::Calls() const
     return FCalls;
 }
 
-NotificationService::NotificationService() : FWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
-
-NotificationService::~NotificationService()
-{
-    close(FWake);
-}
-
 void NotificationService::InvokeAction(uint id, const QString &action)
 {
     {
         const std::lock_guard lock(FLock);
         FActions.push_back({id, action});
     }
-    const uint64_t one = 1;
-    if (write(FWake, &one, sizeof one) != sizeof one)
-        ADD_FAILURE() << "cannot wake the notification service";
+    FWake.Post("the notification service");
 }
 
 void NotificationService::DeliverActions()
 {
-    uint64_t count = 0;
-    if (read(FWake, &count, sizeof count) != sizeof count)
+    if (!FWake.Take())
         return;
     std::vector<Action> actions;
     {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tests/desktopbus/ThreadWake.h"
 #include "tests/support/BusServiceThread.h"
 
 #include <QDBusConnection>
@@ -67,8 +68,6 @@ private:
 class HeldWatcher : public QDBusVirtualObject {
     Q_OBJECT
 public:
-    HeldWatcher();
-    ~HeldWatcher() override;
     // The calls it has received that wanted an answer, answered or not.
     int Calls() const;
     QStringList RegisteredItems() const;
@@ -77,7 +76,7 @@ public:
     void Answer();
     // The descriptor that turns readable when the held calls are to be
     // answered; the watcher's thread then answers them with AnswerHeld.
-    int AnswerWaiting() const { return FWake; }
+    int AnswerWaiting() const { return FWake.Descriptor(); }
     void AnswerHeld();
 
     QString introspect(const QString &path) const override;
@@ -96,7 +95,7 @@ private:
     std::vector<Held> FHeld;
     int FCalls = 0;
     QStringList FItems;
-    int FWake = -1;  // an eventfd
+    ThreadWake FWake;
 };
 
 // One Notify call as the service received it.
@@ -122,8 +121,6 @@ class NotificationService : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    NotificationService();
-    ~NotificationService() override;
     std::vector<NotifyCall> Calls() const;
     void SetCapabilities(const QStringList &capabilities);
     // The ids CloseNotification was called for, in order.
@@ -139,7 +136,7 @@ public:
     void InvokeAction(uint id, const QString &action);
     // The descriptor that turns readable when actions wait; the service's
     // thread then emits them with DeliverActions.
-    int ActionsWaiting() const { return FWake; }
+    int ActionsWaiting() const { return FWake.Descriptor(); }
     void DeliverActions();
 
 public slots:
@@ -168,7 +165,7 @@ private:
     bool FHoldCloses = false;
     int FClosesGivenUp = 0;
     uint FLastId = 0;
-    int FWake = -1;  // an eventfd
+    ThreadWake FWake;
 };
 
 // The thread the stand-ins answer on. It takes their names on the bus when it
