@@ -1047,6 +1047,41 @@ TEST_F(MailboxCommandsTest, DeletingAMailboxDuringItsCheckLetsNothingOfItReachTh
     EXPECT_EQ(form->StatusBar1->PanelText(0), codepage::Cp1251("Всего: 0"));
 }
 
+// A mark given during a check is made when the check ends. The mailbox is
+// deleted before that: while its folder's message is open the check is
+// answered to its end, and its mark must not come back to write into the
+// folder that is gone (a second message, "cannot write").
+TEST_F(MailboxCommandsTest, AMarkKeptForTheEndOfACheckIsDroppedWithItsMailbox)
+{
+    GateServer gate;
+    MakeServerMailbox("box", gate.Port());
+    auto form = OpenRecordingWindow();
+    ASSERT_TRUE(gate.Accept(kLimit));
+    ASSERT_TRUE(gate.Send("+OK ready\r\n"));
+    for (const char *reply : {"+OK\r\n", "+OK\r\n", "+OK 1 100\r\n"}) {
+        ASSERT_FALSE(gate.ReadLine(kLimit).empty());
+        ASSERT_TRUE(gate.Send(reply));
+    }
+    ASSERT_EQ(gate.ReadLine(kLimit), "UIDL 1\r\n");
+    form->ItemReadLetterClick();
+
+    std::vector<ModalBoxWatcher::Box> whileDeleted;
+    const std::vector<QString> shown =
+        DeleteRow(*form, 1, QStringLiteral("box?"), &TFrmConfirm::Button1, [&](QMessageBox &) {
+            // Sends that find the connection closed are no fault here.
+            gate.Send("+OK 1 x1\r\n");
+            gate.Send("+OK bye\r\n");
+            ModalBoxWatcher inner;
+            EXPECT_TRUE(WaitUntil([&] { return MailThread::LiveCount() == 0 || !inner.Boxes().empty(); }));
+            whileDeleted = inner.Boxes();
+        });
+
+    EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("Удален")});
+    EXPECT_EQ(Texts(whileDeleted), std::vector<QString>{});
+    EXPECT_FALSE(std::filesystem::exists(FDir.File("velmo/box")));
+    EXPECT_EQ(form->mailCount, 0);
+}
+
 }  // namespace
 
 // --- Where a mailbox lives.
