@@ -27,6 +27,8 @@ std::string Reply(const ScriptedMaildrop &maildrop, const std::string &line)
         return "+OK " + std::to_string(maildrop.count) + " " + std::to_string(int64_t{maildrop.count} * 100)
                + "\r\n";
     if (line == "UIDL") {
+        if (maildrop.listReply)
+            return *maildrop.listReply;
         if (maildrop.listRefused)
             return "-ERR no list\r\n";
         std::string listing = "+OK\r\n";
@@ -56,10 +58,14 @@ ScriptedMaildrop MaildropOf(std::vector<std::string> ids)
     return maildrop;
 }
 
+ScriptedPop3Server::Script MaildropScript(const ScriptedMaildrop &maildrop)
+{
+    return {ScriptedPop3Server::Reply("+OK ready\r\n"),
+            ScriptedPop3Server::RespondEach([maildrop](const std::string &line) { return Reply(maildrop, line); })};
+}
+
 void ServeMaildrop(ScriptedPop3Server &server, const ScriptedMaildrop &maildrop)
 {
     server.SetCapaScripted(true);
-    server.SetScript({ScriptedPop3Server::Reply("+OK ready\r\n"),
-                      ScriptedPop3Server::RespondEach(
-                          [maildrop](const std::string &line) { return Reply(maildrop, line); })});
+    server.SetScript(MaildropScript(maildrop));
 }

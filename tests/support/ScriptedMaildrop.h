@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct ScriptedMaildrop {
     bool listsPipelining = false;
     // UIDL without an argument gets "-ERR"; otherwise the whole list.
     bool listRefused = false;
+    // When set, the reply to UIDL without an argument, as it is (a listing
+    // gone wrong).
+    std::optional<std::string> listReply;
 };
 
 // The maildrop of these ids, in the order of their message numbers.
@@ -25,6 +29,8 @@ ScriptedMaildrop MaildropOf(std::vector<std::string> ids);
 // The greeting, then a reply to every command line by what it asks: CAPA,
 // USER and PASS (any), STAT, "UIDL n" (a number beyond the maildrop gets
 // "-ERR"), UIDL without an argument (one "n id" line per letter, then "."),
-// QUIT; any other line gets "-ERR". For the server's later connections; the
-// script answers CAPA (ScriptedPop3Server::SetCapaScripted).
+// QUIT; any other line gets "-ERR". The script answers CAPA itself: for a
+// server told so (ScriptedPop3Server::SetCapaScripted).
+ScriptedPop3Server::Script MaildropScript(const ScriptedMaildrop &maildrop);
+// The server's later connections serve the maildrop, CAPA included.
 void ServeMaildrop(ScriptedPop3Server &server, const ScriptedMaildrop &maildrop);

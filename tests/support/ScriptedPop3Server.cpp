@@ -53,6 +53,11 @@ ScriptedPop3Server::Action ScriptedPop3Server::RespondEach(std::function<std::st
     return Action{Action::Kind::Respond, {}, std::chrono::milliseconds(0), {}, std::move(respond)};
 }
 
+ScriptedPop3Server::Action ScriptedPop3Server::Hangup(std::string bytes)
+{
+    return Action{Action::Kind::Hangup, {std::move(bytes)}, std::chrono::milliseconds(0), {}, {}};
+}
+
 ScriptedPop3Server::Action ScriptedPop3Server::Silence()
 {
     return Action{Action::Kind::Silence, {}, std::chrono::milliseconds(0), {}, {}};
@@ -283,6 +288,7 @@ bool ScriptedPop3Server::Perform(int fd, std::size_t index, const Action &action
         return SendAll(fd, action.respond(line.substr(0, end)));
     }
     case Action::Kind::Send:
+    case Action::Kind::Hangup:
         for (std::size_t i = 0; i < action.pieces.size(); ++i) {
             if (!SendAll(fd, action.pieces[i]))
                 return false;
@@ -290,7 +296,7 @@ bool ScriptedPop3Server::Perform(int fd, std::size_t index, const Action &action
                 && WaitFor(-1, 0, static_cast<int>(action.pause.count())) == Wait::Stopped)
                 return false;
         }
-        return true;
+        return action.kind == Action::Kind::Send || Perform(fd, index, Close(), answered, line);
     case Action::Kind::Silence:
         DrainUntilClosed(fd, index);
         return false;

@@ -53,6 +53,7 @@ public:
     struct Action {
         enum class Kind {
             Send,     // one send() per piece, with `pause` between pieces
+            Hangup,   // one send() per piece, then the orderly close at once
             Silence,  // say nothing more; keep the connection open until the client closes or Stop()
             Close,    // orderly close: FIN (shutdown for writing), then wait for the client's close
             Reset,    // abortive close: SO_LINGER 0 and close, so the client sees a reset
@@ -83,6 +84,9 @@ public:
     // As AnswerEach, each reply made from its command line (without the
     // line's CR LF): a server that answers by what it is asked.
     static Action RespondEach(std::function<std::string(const std::string &)> respond);
+    // Sends the bytes, then closes in good order at once, without waiting
+    // for another command line: a server that breaks off within a reply.
+    static Action Hangup(std::string bytes);
     static Action Silence();
     static Action Close();
     static Action Reset();
