@@ -3,6 +3,7 @@
 // must be those of the walk by number, however the server lets the session
 // ask; the exact commands a check sends, receive by receive, for the ways a
 // server answers; what later checks of a session ask.
+#include "mail/Clientsocket.h"
 #include "mail/Pop3.h"
 #include "mail/ResultCodes.h"
 #include "tests/mail/MailTestSupport.h"
@@ -286,7 +287,9 @@ S::Script PipeliningReplies(std::vector<std::string> afterCapa)
 
 std::vector<TranscriptCase> TranscriptCases()
 {
-    const std::vector<std::string> fallback = Joined({kLoginApart, UidlsApart(10, 7), {kList}, UidlsApart(6, 2), {kQuit}});
+    // Letters m10 to m03 new: the short walk, the list, the rest by number.
+    const std::vector<std::string> fallback =
+        Joined({kLoginApart, UidlsApart(10, 7), {kList}, UidlsApart(6, 2), {kQuit}});
     const std::string tooLong(TClientSocks::kMaxReplyLength + 100, 'x');
     std::vector<TranscriptCase> cases = {
         {"ShortWalk", MaildropScript(Ten(false)), "m07", 0, 5, 3,
@@ -300,6 +303,14 @@ std::vector<TranscriptCase> TranscriptCases()
          Joined({kLoginApart, UidlsApart(10, 7), {kList, kQuit}})},
         {"LongWalkPipelined", MaildropScript(Ten(true)), "0", 0, 5, 10,
          {kCapa, kPipelinedLogin, Uidls(10, 7), kList, kQuit}},
+        // However many letters, the long walk takes one round trip more.
+        {"LongWalkOfTenThousandLettersPipelined",
+         [] {
+             ScriptedMaildrop maildrop = MaildropOf(NumberIds(10000));
+             maildrop.listsPipelining = true;
+             return MaildropScript(maildrop);
+         }(),
+         "0", 0, 5, 10000, {kCapa, kPipelinedLogin, Uidls(10000, 9997), kList, kQuit}, 10000},
         {"ListRefused", MaildropScript(Ten(false, true)), "0", 0, 5, 10,
          Joined({kLoginApart, UidlsApart(10, 7), {kList}, UidlsApart(6, 1), {kQuit}})},
         {"ListRefusedPipelined",
