@@ -16,7 +16,9 @@ int64_t AskedNumber(const std::string &line)
     return std::strtoll(number.c_str(), nullptr, 10);
 }
 
-std::string Reply(const ScriptedMaildrop &maildrop, const std::string &line)
+}  // namespace
+
+std::string MaildropReply(const ScriptedMaildrop &maildrop, const std::string &line)
 {
     if (line == "CAPA")
         return maildrop.listsPipelining ? "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\nUIDL\r\n.\r\n"
@@ -47,8 +49,6 @@ std::string Reply(const ScriptedMaildrop &maildrop, const std::string &line)
     return "-ERR\r\n";
 }
 
-}  // namespace
-
 ScriptedMaildrop MaildropOf(std::vector<std::string> ids)
 {
     ScriptedMaildrop maildrop;
@@ -61,7 +61,7 @@ ScriptedMaildrop MaildropOf(std::vector<std::string> ids)
 ScriptedPop3Server::Script MaildropScript(const ScriptedMaildrop &maildrop)
 {
     return {ScriptedPop3Server::Reply("+OK ready\r\n"),
-            ScriptedPop3Server::RespondEach([maildrop](const std::string &line) { return Reply(maildrop, line); })};
+            ScriptedPop3Server::RespondEach([maildrop](const std::string &line) { return MaildropReply(maildrop, line); })};
 }
 
 void ServeMaildrop(ScriptedPop3Server &server, const ScriptedMaildrop &maildrop)

@@ -26,6 +26,10 @@ struct ScriptedMaildrop {
 // The maildrop of these ids, in the order of their message numbers.
 ScriptedMaildrop MaildropOf(std::vector<std::string> ids);
 
+// The reply of a server holding the maildrop to the command line (without
+// its CR LF): see MaildropScript.
+std::string MaildropReply(const ScriptedMaildrop &maildrop, const std::string &line);
+
 // The greeting, then a reply to every command line by what it asks: CAPA,
 // USER and PASS (any), STAT, "UIDL n" (a number beyond the maildrop gets
 // "-ERR"), UIDL without an argument (one "n id" line per letter, then "."),
