@@ -35,8 +35,8 @@ public:
     // of the maildrop.
     static constexpr int32_t kShortWalk = 4;
     // The most letters a maildrop may hold for its walk to ask for the whole
-    // list: a listing of more (some 3 MB and up) takes longer on a slow link
-    // than the walk's kMaxWalkSteps round trips by number, and a server that
+    // list: a listing of more (some 3 MB and up) can take longer on a slow
+    // link than the walk's kMaxWalkSteps round trips by number, and a server that
     // claims far more letters than it holds could keep a listing going until
     // the check's time limit.
     static constexpr int32_t kMaxListedLetters = 100000;
