@@ -208,6 +208,26 @@ const char *TClientSocks::ReceiveData()
     }
 }
 
+bool TClientSocks::SkipLongLine()
+{
+    FReceived = 0;
+    for (;;) {
+        if (const void *end = std::memchr(FBuffer, '\n', static_cast<size_t>(FBuffered))) {
+            const int32_t past = static_cast<int32_t>(static_cast<const char *>(end) - FBuffer) + 1;
+            std::memmove(FBuffer, FBuffer + past, static_cast<size_t>(FBuffered - past));
+            FBuffered -= past;
+            return true;
+        }
+        FBuffered = 0;
+        const int32_t received = ReceiveSome();
+        if (received <= 0) {
+            NothingReceived(received);
+            return false;
+        }
+        FBuffered = received;
+    }
+}
+
 // One read into the free end of FBuffer: the count, 0 when the peer closed, -1 on a failure.
 int32_t TClientSocks::ReceiveSome()
 {

@@ -79,6 +79,12 @@ public:
     // than kMaxReplyLength (pop3code::kReplyTooLong) and past the check's time
     // limit (pop3code::kCheckTooLong).
     const char *ReceiveData();
+    // After a ReceiveData that failed on a line longer than kMaxReplyLength:
+    // drops the rest of that line, up to and including its LF, however many
+    // receives it takes, so that the next ReceiveData gives the line after it.
+    // False when a receive fails or the peer closes before that LF; then
+    // ReceivedLength() and ErrorCode() tell why, as after ReceiveData.
+    bool SkipLongLine();
     int32_t ReceivedLength() const { return FReceived; }
     int32_t ErrorCode() const { return FError; }
     // Closes the current socket, if any; later sends and receives fail.

@@ -2,6 +2,7 @@
 #include "mail/Mailrecv.h"
 
 #include "mail/NothingReceived.h"
+#include "mail/ResultCodes.h"
 
 #include <string_view>
 #include <utility>
@@ -32,17 +33,35 @@ bool TMailPOP3::SendText(const std::string &text)
 
 std::string TMailPOP3::ReceiveText()
 {
+    const std::optional<std::string_view> received = ReceiveLine();
+    if (!received)
+        return kNothingReceived;
+    return std::string(received->substr(0, received->find_first_of(kReplyEnd)));
+}
+
+std::optional<std::string_view> TMailPOP3::ReceiveLine()
+{
     const char *bytes = FClient.ReceiveData();
     const int32_t length = FClient.ReceivedLength();
     if (length <= 0)
-        return kNothingReceived;
-    const std::string_view received(bytes, static_cast<size_t>(length));
-    return std::string(received.substr(0, received.find_first_of(kReplyEnd)));
+        return std::nullopt;
+    return std::string_view(bytes, static_cast<size_t>(length));
+}
+
+bool TMailPOP3::SkipLongLine()
+{
+    return FClient.SkipLongLine();
 }
 
 int32_t TMailPOP3::ErrorCode() const
 {
     return FClient.ErrorCode();
+}
+
+int32_t TMailPOP3::FailureCode() const
+{
+    const int32_t error = FClient.ErrorCode();
+    return error != 0 ? error : pop3code::kConnectionClosed;
 }
 
 void TMailPOP3::Close()

@@ -2,10 +2,13 @@
 #include "mail/Pop3.h"
 
 #include "mail/NothingReceived.h"
+#include "mail/Pop3Listing.h"
 #include "mail/Pop3Reply.h"
+#include "platform/CodePage.h"
 #include "platform/Trim.h"
 
-#include <algorithm>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -20,11 +23,16 @@ int32_t Refused(int32_t code, int32_t refusedCode)
 
 TPOP3::TPOP3()
 {
-    FInfo.letter = "0";
+    // Moved in from a temporary: assigning the literal itself draws a false
+    // -Wrestrict from GCC 12 here.
+    FInfo.letter = std::string("0");
 }
 
 void TPOP3::SetSettings(const mailInfo &info)
 {
+    // Capabilities belong to the server.
+    if (info.host != FInfo.host || info.port != FInfo.port)
+        FPipelining = Pipelining::kNotAsked;
     FMail.SetSettings(info);
     FInfo = info;
 }
@@ -41,24 +49,54 @@ void TPOP3::SetNewestFirst(bool flag)
 
 int32_t TPOP3::Connect()
 {
+    FUnread = 0;
+    FLoginSent = false;
     if (!FMail.Connect())
         return FMail.ErrorCode();
     return ReadReply();
 }
 
+// Asking for the capabilities costs a round trip, so a server is asked once per
+// host and port. One that lists PIPELINING takes the login with STAT in one
+// round trip and the walk's first ids in another: a check that finds three new
+// letters takes five round trips with the greeting and QUIT where it took nine,
+// and four at the later checks, which ask again along with the login (so that
+// a server that stops listing PIPELINING is sent one command at a time from
+// the next check on). One that does not is not asked again: from its second
+// check on, it receives the very commands it received before there was a CAPA.
 int32_t TPOP3::User()
 {
-    return Refused(Command("USER " + FInfo.user + "\r\n"), pop3code::kUserRefused);
+    const std::string login = "USER " + FInfo.user + "\r\nPASS " + FInfo.password + "\r\nSTAT\r\n";
+    int32_t code = pop3code::kOk;
+    if (FPipelining == Pipelining::kListed) {
+        FLoginSent = true;
+        code = Send("CAPA\r\n" + login, 4);
+        if (code == pop3code::kOk)
+            code = ReadCapabilities();
+    } else if (FPipelining == Pipelining::kNotAsked) {
+        code = Send("CAPA\r\n", 1);
+        if (code == pop3code::kOk)
+            code = ReadCapabilities();
+        if (code == pop3code::kOk && FPipelining == Pipelining::kListed) {
+            FLoginSent = true;
+            code = Send(login, 3);
+        }
+    }
+    if (code != pop3code::kOk)
+        return code;
+    // With the login sent, User, Pass and Stat read its replies in turn.
+    return Refused(FLoginSent ? ReadReply() : Command("USER " + FInfo.user + "\r\n"), pop3code::kUserRefused);
 }
 
 int32_t TPOP3::Pass()
 {
-    return Refused(Command("PASS " + FInfo.password + "\r\n"), pop3code::kPassRefused);
+    return Refused(FLoginSent ? ReadReply() : Command("PASS " + FInfo.password + "\r\n"),
+                   pop3code::kPassRefused);
 }
 
 int32_t TPOP3::Stat()
 {
-    const int32_t code = Refused(Command("STAT\r\n"), pop3code::kUserRefused);
+    const int32_t code = Refused(FLoginSent ? ReadReply() : Command("STAT\r\n"), pop3code::kUserRefused);
     if (code != pop3code::kOk)
         return code;
     const int32_t parsed = ReadStat();
@@ -141,20 +179,66 @@ void TPOP3::SetCheckTimeLimit(std::chrono::milliseconds limit)
 
 int32_t TPOP3::Command(const std::string &text)
 {
-    if (!FMail.SendText(text))
+    const int32_t code = Send(text, 1);
+    return code != pop3code::kOk ? code : ReadReply();
+}
+
+// Sends `count` commands at once, after reading the replies still due to
+// earlier ones.
+int32_t TPOP3::Send(const std::string &commands, int32_t count)
+{
+    if (const int32_t code = DiscardUnread(); code != pop3code::kOk)
+        return code;
+    if (!FMail.SendText(commands))
         return FMail.ErrorCode();
-    return ReadReply();
+    FUnread += count;
+    return pop3code::kOk;
+}
+
+// Reads the replies to commands sent together that the session no longer
+// needs (the ids asked for past the walk's end), one line each.
+int32_t TPOP3::DiscardUnread()
+{
+    for (; FUnread > 0; --FUnread) {
+        if (!FMail.ReceiveLine() && (FMail.ErrorCode() != pop3code::kReplyTooLong || !FMail.SkipLongLine()))
+            return FMail.FailureCode();
+    }
+    return pop3code::kOk;
 }
 
 // Reads one reply into FReply and gives its code.
 int32_t TPOP3::ReadReply()
 {
+    if (FUnread > 0)
+        --FUnread;
     FReply = Trim(FMail.ReceiveText());
-    if (IsNothingReceived(FReply)) {
-        const int32_t error = FMail.ErrorCode();
-        return error != 0 ? error : pop3code::kConnectionClosed;
-    }
+    if (IsNothingReceived(FReply))
+        return FMail.FailureCode();
     return pop3reply::Status(FReply);
+}
+
+// Reads the reply to CAPA and its list: whether the server lists PIPELINING.
+// A server that answers otherwise than "+OK" (one without CAPA says "-ERR")
+// lists nothing.
+int32_t TPOP3::ReadCapabilities()
+{
+    const int32_t code = ReadReply();
+    if (code == pop3code::kServerError || code == pop3code::kUnknownReply) {
+        FPipelining = Pipelining::kNotListed;
+        return pop3code::kOk;
+    }
+    if (code != pop3code::kOk)
+        return code;
+    bool listed = false;
+    const int32_t read = ReadListing(FMail, [&listed](std::optional<std::string_view> line) {
+        // A capability is its first word, in any case; PIPELINING has no more.
+        if (line)
+            listed = listed || codepage::EqualsNoCase(line->substr(0, line->find(' ')), "PIPELINING");
+    });
+    if (read != pop3code::kOk)
+        return read;
+    FPipelining = listed ? Pipelining::kListed : Pipelining::kNotListed;
+    return pop3code::kOk;
 }
 
 // Takes the letter count from the STAT reply in FReply. A reply whose counts
@@ -166,30 +250,5 @@ int32_t TPOP3::ReadStat()
     if (!count)
         return pop3code::kUnknownReply;
     FCount = *count;
-    return pop3code::kOk;
-}
-
-// Asks for unique ids from the newest letter on, one UIDL per letter, and
-// counts the letters that are newer than FInfo.letter; the first letter that
-// is not ends the walk. At most kMaxWalkSteps letters are asked about.
-int32_t TPOP3::Walk()
-{
-    const int32_t steps = std::min(FCount, kMaxWalkSteps);
-    for (int32_t step = 0; step < steps; ++step) {
-        const int32_t number = FNewestFirst ? step + 1 : FCount - step;
-        const int32_t code = Command("UIDL " + std::to_string(number) + "\r\n");
-        if (code != pop3code::kOk)
-            return code;
-        const std::string uid = pop3reply::UniqueId(FReply);
-        if (uid == FInfo.letter || !pop3reply::UidLess(FInfo.letter, uid))
-            return pop3code::kOk;
-        ++FNewCount;
-        if (FWalkedNew.size() < kKeptWalkIds)
-            FWalkedNew.push_back(uid);
-        if (step == 0)
-            FNewestUid = uid;
-    }
-    // Every letter asked about was new: so are those beyond the walk's bound.
-    FNewCount = FCount;
     return pop3code::kOk;
 }

@@ -17,12 +17,35 @@
 // new: the one whose id is the stored letter itself, or one whose id does not
 // come after it in the order of pop3reply::UidLess. Every step returns a code,
 // 0 for success; nothing is thrown.
+//
+// Round trips: the server is asked for its capabilities (CAPA) once per host
+// and port; one that lists PIPELINING takes USER, PASS and STAT together, and
+// the ids of the walk's first letters together. The walk asks for the ids of
+// its first kShortWalk letters by number; one that goes on past them asks for
+// the whole list once, when there are at most kMaxListedLetters letters (Walk).
 class TPOP3 {
 public:
-    // The most UIDL commands of one walk. Had every letter it reached been
+    // The most letters one walk asks about. Had every letter it reached been
     // new, the letters beyond it count as new without being asked about (as a
     // first check finds them, since ids grow with the letters).
     static constexpr int32_t kMaxWalkSteps = 2000;
+    // The letters whose ids a walk asks for by number before it asks for the
+    // whole list: the usual walk (no new letter, or one or two) ends within
+    // them, at the cost of a few short replies rather than a line per letter
+    // of the maildrop.
+    static constexpr int32_t kShortWalk = 4;
+    // The most letters a maildrop may hold for its walk to ask for the whole
+    // list: a listing of more (some 3 MB and up) can take longer on a slow
+    // link than the walk's kMaxWalkSteps round trips by number, and a server that
+    // claims far more letters than it holds could keep a listing going until
+    // the check's time limit.
+    static constexpr int32_t kMaxListedLetters = 100000;
+    // The most UIDL commands sent together to a server that lists PIPELINING
+    // when it refused the whole list: their bytes and those of the replies
+    // fit in any socket buffer, so neither side waits on its sending.
+    static constexpr int32_t kWalkBatch = 64;
+    // The most ids of new letters a walk keeps.
+    static constexpr std::size_t kKeptWalkIds = 256;
 
     TPOP3();
 
@@ -31,10 +54,13 @@ public:
     void SetNewestFirst(bool flag);
 
     // One step each; a check (mail/Pop3Check.h) runs them in this order and
-    // stops at the first code that is not 0. Connect reads the greeting; Stat
-    // also walks the unique ids, and fails with 100 when its counts are not
-    // decimal numbers. Each reply is one line, judged up to its first CR, LF or
-    // zero byte.
+    // stops at the first code that is not 0. Connect reads the greeting; User
+    // first asks for the capabilities when it is their turn (a failure there
+    // fails User, a refusal or a reply that is not +OK counts as no
+    // capabilities); Stat also walks the unique ids, and fails with 100 when its
+    // counts are not decimal numbers. Each reply is one line, judged up to its
+    // first CR, LF or zero byte, apart from the lists that CAPA and UIDL
+    // without an argument give.
     int32_t Connect();
     int32_t User();
     int32_t Pass();
@@ -54,6 +80,9 @@ public:
     void MarkReadUpTo(const std::string &uid);
     // The newest unique id a walk found new ("0" before any).
     const std::string &NewestUid() const { return FNewestUid; }
+    // The unique ids the last walk found new, newest first: the first
+    // kKeptWalkIds of them (what MarkReadUpTo goes by).
+    const std::vector<std::string> &WalkedNew() const { return FWalkedNew; }
     void ClearCount();
 
     // Cuts a running step short from another thread; see TClientSocks::Abort.
@@ -69,10 +98,19 @@ public:
     void SetCheckTimeLimit(std::chrono::milliseconds limit);
 
 private:
+    // What the last answer to CAPA on this host and port said of PIPELINING.
+    enum class Pipelining { kNotAsked, kListed, kNotListed };
+
     int32_t Command(const std::string &text);
+    int32_t Send(const std::string &commands, int32_t count);
+    int32_t DiscardUnread();
     int32_t ReadReply();
+    int32_t ReadCapabilities();
     int32_t ReadStat();
     int32_t Walk();
+    int32_t AskByNumber(int32_t from, int32_t to, int32_t batch, bool &done);
+    int32_t AskForList(int32_t steps, bool &done);
+    bool CountWalked(int32_t step, const std::string &uid);
 
     TMailPOP3 FMail;
     std::string FReply;
@@ -80,9 +118,9 @@ private:
     int32_t FCount = 0;
     int32_t FNewCount = 0;
     std::string FNewestUid = "0";
-    // The unique ids the last walk found new, newest first; the first
-    // kKeptWalkIds of them.
     std::vector<std::string> FWalkedNew;
-    static constexpr std::size_t kKeptWalkIds = 256;
     bool FNewestFirst = false;
+    Pipelining FPipelining = Pipelining::kNotAsked;
+    bool FLoginSent = false;  // this check sent USER, PASS and STAT together
+    int32_t FUnread = 0;      // replies to commands sent that are not read yet
 };

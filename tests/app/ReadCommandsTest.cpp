@@ -9,6 +9,7 @@
 #include "tests/app/ModalBoxWatcher.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/support/GateServer.h"
+#include "tests/support/ScriptedMaildrop.h"
 
 #include <QImage>
 
@@ -107,21 +108,19 @@ TEST_F(ReadCommandsTest, MarkAsReadOfAFailedMailboxKeepsItsState)
     EXPECT_EQ(StoredLetter("box"), "a7");
 }
 
-// Plays a server's side of one check on the connection the gate has taken:
-// the greeting, the replies to USER, PASS and STAT, one UIDL reply per unique
-// id (newest first, the last one not new), and the reply to QUIT.
+// Plays a server's side of one check on the connection the gate has taken,
+// a server holding letters of these unique ids (newest first), up to QUIT.
 void ServeCheck(GateServer &gate, const std::vector<std::string> &uidsNewestFirst)
 {
-    const std::string count = std::to_string(uidsNewestFirst.size());
-    std::vector<std::string> replies = {"+OK ready", "+OK", "+OK", "+OK " + count + " 100"};
-    for (std::size_t i = 0; i < uidsNewestFirst.size(); ++i)
-        replies.push_back("+OK " + std::to_string(uidsNewestFirst.size() - i) + " " + uidsNewestFirst[i]);
-    replies.push_back("+OK bye");
-    for (const std::string &reply : replies) {
-        ASSERT_TRUE(gate.Send(reply + "\r\n"));
-        if (reply != replies.back()) {
-            ASSERT_FALSE(gate.ReadLine(kLimit).empty());
-        }
+    const ScriptedMaildrop maildrop = MaildropOf({uidsNewestFirst.rbegin(), uidsNewestFirst.rend()});
+    ASSERT_TRUE(gate.Send("+OK ready\r\n"));
+    for (;;) {
+        std::string line = gate.ReadLine(kLimit);
+        ASSERT_TRUE(line.ends_with("\r\n")) << line;
+        line.resize(line.size() - 2);
+        ASSERT_TRUE(gate.Send(MaildropReply(maildrop, line)));
+        if (line == "QUIT")
+            return;
     }
 }
 

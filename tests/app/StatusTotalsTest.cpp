@@ -61,7 +61,7 @@ TEST_F(StatusTotalsTest, EndToEndTwoMailboxesShowTheirResultsAndTheTotals)
     }
     EXPECT_EQ(form.mailList[0]->state, CheckState::kNewLetters);
     EXPECT_EQ(form.mailList[1]->state, CheckState::kFailed);
-    EXPECT_EQ(first.Received(0), "USER user\r\nPASS secret\r\nSTAT\r\nUIDL 5\r\nUIDL 4\r\nQUIT\r\n");
+    EXPECT_EQ(first.Received(0), "CAPA\r\nUSER user\r\nPASS secret\r\nSTAT\r\nUIDL 5\r\nUIDL 4\r\nQUIT\r\n");
     // Row 1 is current: its result text closes the recount.
     EXPECT_EQ(bar.PanelText(3), codepage::Cp1251("Проверен успешно"));
     // New mail: the tray icon blinks.

@@ -152,7 +152,7 @@ TEST_P(NewestFirstHostTest, HostDecidesTheOrderOfTheWalk)
     MailThread *thread = Start(info);
     ASSERT_TRUE(WaitParkedAt(0));
     EXPECT_EQ(thread->LastCode(), 0);
-    EXPECT_EQ(FServer.Received(0), "USER user\r\nPASS secret\r\nSTAT\r\n" + GetParam().uidls + "QUIT\r\n");
+    EXPECT_EQ(FServer.Received(0), "CAPA\r\nUSER user\r\nPASS secret\r\nSTAT\r\n" + GetParam().uidls + "QUIT\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,8 +177,8 @@ TEST_F(CheckTest, ChangingTheHostSwitchesTheOrderAtTheNextCheck)
     EXPECT_EQ(GrantSteps(1), After::CheckBegun);
     ASSERT_TRUE(WaitParkedAt(1));
     EXPECT_EQ(FServer.Transcripts(),
-              (std::vector<std::string>{"USER user\r\nPASS secret\r\nSTAT\r\nUIDL 2\r\nUIDL 1\r\nQUIT\r\n",
-                                        "USER user\r\nPASS secret\r\nSTAT\r\nUIDL 1\r\nUIDL 2\r\nQUIT\r\n"}));
+              (std::vector<std::string>{"CAPA\r\nUSER user\r\nPASS secret\r\nSTAT\r\nUIDL 2\r\nUIDL 1\r\nQUIT\r\n",
+                                        "CAPA\r\nUSER user\r\nPASS secret\r\nSTAT\r\nUIDL 1\r\nUIDL 2\r\nQUIT\r\n"}));
 }
 
 }  // namespace

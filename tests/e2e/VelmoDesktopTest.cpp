@@ -282,7 +282,7 @@ TEST_F(VelmoDesktopTest, InsertCreatesAMailboxAndDeleteRemovesIt)
         << "options file:\n" << FWork.Read("velmo/Test/options.velmo");
     // Checked at once, with the account typed: one new letter makes it green.
     ASSERT_NO_FATAL_FAILURE(ExpectRows({kNewCurrent, kRead, kRefused, kNew}, ShotPath("created")));
-    EXPECT_EQ(created.Received(0), "USER tester\r\nPASS pw 1\r\nSTAT\r\nUIDL 1\r\nQUIT\r\n");
+    EXPECT_EQ(created.Received(0), "CAPA\r\nUSER tester\r\nPASS pw 1\r\nSTAT\r\nUIDL 1\r\nQUIT\r\n");
 
     // A click makes the new row current: the three colours above it.
     {

@@ -79,6 +79,49 @@ TEST(ClientSocket, ALineLongerThanTheLongestTakenFailsWithItsOwnCode)
     EXPECT_EQ(client.ErrorCode(), pop3code::kReplyTooLong);
 }
 
+// A line too long to take can be skipped: the line after it is read as usual,
+// however many receives the long one takes.
+TEST(ClientSocket, ALineTooLongIsSkippedUpToItsLineEnd)
+{
+    const std::string tooLong = "1 " + std::string(3 * TClientSocks::kMaxReplyLength, 'g') + "\r\n";
+    struct Case {
+        const char *name;
+        S::Action sent;
+    };
+    const Case cases[] = {
+        {"one send", S::Reply(tooLong + "2 next\r\n")},
+        {"the line end alone in the last send",
+         S::Split({tooLong.substr(0, tooLong.size() - 1), "\n2 next\r\n"}, 20ms)},
+        {"the line end just past the longest taken",
+         S::Reply(std::string(TClientSocks::kMaxReplyLength, 'h') + "\n2 next\r\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        S server({c.sent});
+        TClientSocks client;
+        ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", kTimeout));
+        EXPECT_STREQ(client.ReceiveData(), "0");
+        EXPECT_EQ(client.ErrorCode(), pop3code::kReplyTooLong);
+        ASSERT_TRUE(client.SkipLongLine());
+        EXPECT_EQ(Received(client), "2 next\r\n");
+    }
+}
+
+TEST(ClientSocket, APeerThatClosesWithinTheLineSkippedEndsTheSkip)
+{
+    S server({S::Reply(std::string(2 * TClientSocks::kMaxReplyLength, 'g')), S::Close()});
+    OnFreshThread([&] {
+        TClientSocks client;
+        ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", kTimeout));
+        EXPECT_STREQ(client.ReceiveData(), "0");
+        const std::string line = "QUIT\r\n";
+        ASSERT_TRUE(client.SendData(line.data(), static_cast<int32_t>(line.size())));
+        EXPECT_FALSE(client.SkipLongLine());
+        EXPECT_EQ(client.ReceivedLength(), 0);
+        EXPECT_EQ(client.ErrorCode(), 0);
+    });
+}
+
 // The bytes before an orderly close are a last line of their own; then the close shows.
 TEST(ClientSocket, AnUnfinishedLineBeforeACloseIsTheLastLine)
 {

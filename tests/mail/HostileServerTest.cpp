@@ -5,6 +5,7 @@
 #include "mail/Pop3.h"
 #include "mail/ResultCodes.h"
 #include "tests/mail/MailTestSupport.h"
+#include "tests/support/ScriptedMaildrop.h"
 #include "tests/support/ScriptedPop3Server.h"
 #include "tests/support/TestMailbox.h"
 
@@ -89,7 +90,8 @@ TEST(HostileServer, TheTimeLimitCountsFromEachChecksConnect)
 }
 
 // A server that claims two billion letters, each a newer id than the last:
-// the walk asks about kMaxWalkSteps of them and counts every one as new.
+// the walk asks about kMaxWalkSteps of them, by number (a listing of so many
+// is not asked for), and counts every one as new.
 TEST(HostileServer, AWalkOverEndlessNewerIdsStopsAtItsBound)
 {
     constexpr int32_t kClaimed = 2000000000;
@@ -108,6 +110,7 @@ TEST(HostileServer, AWalkOverEndlessNewerIdsStopsAtItsBound)
     EXPECT_EQ(Occurrences(sent, "UIDL "), static_cast<std::size_t>(TPOP3::kMaxWalkSteps));
     EXPECT_NE(sent.find("UIDL 2000000000\r\n"), std::string::npos);
     EXPECT_NE(sent.find("UIDL " + std::to_string(kClaimed - TPOP3::kMaxWalkSteps + 1) + "\r\n"), std::string::npos);
+    EXPECT_EQ(sent.find("UIDL\r\n"), std::string::npos);
     EXPECT_TRUE(sent.ends_with("QUIT\r\n"));
     // The newest id is the first the walk met.
     pop.MarkRead();
@@ -115,25 +118,33 @@ TEST(HostileServer, AWalkOverEndlessNewerIdsStopsAtItsBound)
 }
 
 // Below the bound the walk is as exact as ever: it stops at the first letter
-// that is not new, wherever that is.
+// that is not new, wherever that is, whether it reads the whole list or asks
+// by number.
 TEST(HostileServer, AWalkBelowItsBoundCountsExactly)
 {
     constexpr int32_t kLetters = TPOP3::kMaxWalkSteps + 500;
     constexpr int32_t kNew = TPOP3::kMaxWalkSteps - 1;
-    // Message n has id n; the letter marked as read is the newest old one.
-    S server({S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Reply("+OK\r\n"),
-              S::Reply("+OK " + std::to_string(kLetters) + " 1\r\n"),
-              S::AnswerEach([](std::size_t k) { return "+OK 1 " + std::to_string(kLetters - k) + "\r\n"; })});
-    TPOP3 pop;
-    mailInfo settings = TestMailbox(server.Port());
-    settings.letter = std::to_string(kLetters - kNew);
-    pop.SetSettings(settings);
-    const CheckOutcome outcome = CheckWithin(pop);
-    EXPECT_EQ(outcome.code, pop3code::kOk);
-    EXPECT_EQ(outcome.letterCount, kLetters);
-    EXPECT_EQ(outcome.newCount, kNew);
-    ASSERT_TRUE(server.WaitUntilIdle(kBound));
-    EXPECT_EQ(Occurrences(server.Received(0), "UIDL "), static_cast<std::size_t>(kNew + 1));
+    for (const bool listRefused : {false, true}) {
+        SCOPED_TRACE(listRefused ? "list refused" : "listed");
+        // Message n has id n; the letter marked as read is the newest old one.
+        ScriptedMaildrop maildrop;
+        maildrop.count = kLetters;
+        maildrop.idOf = [](int32_t number) { return std::to_string(number); };
+        maildrop.listRefused = listRefused;
+        S server({});
+        ServeMaildrop(server, maildrop);
+        TPOP3 pop;
+        mailInfo settings = TestMailbox(server.Port());
+        settings.letter = std::to_string(kLetters - kNew);
+        pop.SetSettings(settings);
+        const CheckOutcome outcome = CheckWithin(pop);
+        EXPECT_EQ(outcome.code, pop3code::kOk);
+        EXPECT_EQ(outcome.letterCount, kLetters);
+        EXPECT_EQ(outcome.newCount, kNew);
+        ASSERT_TRUE(server.WaitUntilIdle(kBound));
+        EXPECT_EQ(Occurrences(server.Received(0), "UIDL "),
+                  static_cast<std::size_t>(listRefused ? kNew + 1 : TPOP3::kShortWalk));
+    }
 }
 
 }  // namespace

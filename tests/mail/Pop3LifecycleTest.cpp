@@ -53,7 +53,7 @@ TEST(Pop3Lifecycle, AThousandChecksLeaveNoDescriptorBehind)
 // failed or not; only a check that succeeded said QUIT.
 TEST(Pop3Lifecycle, EveryCheckClosesItsConnectionWhateverItsResult)
 {
-    const std::string login = "USER user\r\nPASS secret\r\n";
+    const std::string login = "CAPA\r\nUSER user\r\nPASS secret\r\n";
     struct Case {
         const char *name;
         S::Script script;

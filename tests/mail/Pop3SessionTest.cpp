@@ -23,7 +23,9 @@ using S = ScriptedPop3Server;
 
 namespace {
 
-const std::string kLogin = "USER user\r\nPASS secret\r\n";
+// The server has no CAPA (the scripted server refuses it): the login goes one
+// command at a time, after the session asked.
+const std::string kLogin = "CAPA\r\nUSER user\r\nPASS secret\r\n";
 
 struct SessionCase {
     std::string name;
@@ -57,7 +59,7 @@ std::vector<SessionCase> Cases()
         {"GreetingOfAnotherKind", {S::Reply("* OK IMAP4rev1\r\n")}, 100, 1, 0, 0, ""},
         {"GreetingInLowerCase", {S::Reply("+ok ready\r\n")}, 100, 1, 0, 0, ""},
         {"UserRefused", {S::Reply("+OK\r\n"), S::Reply("-ERR who?\r\n")},
-         1011, 2, 0, 0, "USER user\r\n"},
+         1011, 2, 0, 0, "CAPA\r\nUSER user\r\n"},
         {"PassRefused", {S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Reply("-ERR [AUTH] no\r\n")},
          1012, 3, 0, 0, kLogin},
         {"StatRefused", LoggedIn({S::Reply("-ERR locked\r\n")}),
@@ -102,7 +104,7 @@ std::vector<SessionCase> Cases()
         // and however the server sends it.
         {"GreetingOfAProvidersLengthIsOneReply",
          {S::Reply("+OK " + std::string(156, 'x') + "\r\n"), S::Reply("-ERR who?\r\n")},
-         1011, 2, 0, 0, "USER user\r\n"},
+         1011, 2, 0, 0, "CAPA\r\nUSER user\r\n"},
         {"GreetingLongerThanTheLongestReplyTaken",
          {S::Reply("+OK " + std::string(TClientSocks::kMaxReplyLength, 'x') + "\r\n")},
          pop3code::kReplyTooLong, 1, 0, 0, ""},
@@ -115,10 +117,10 @@ std::vector<SessionCase> Cases()
         {"GreetingWithoutALineEndRunsIntoTheTimeOut", {S::Reply("+OK no line end")},
          10060, 1, 0, 0, "", "0", "0", false, 200},
         {"ServerClosesAfterTheGreeting", {S::Reply("+OK\r\n"), S::Close()},
-         103, 2, 0, 0, "USER user\r\n"},
+         103, 2, 0, 0, "CAPA\r\nUSER user\r\n"},
         {"ServerClosesInsteadOfGreeting", {S::Close()}, 103, 1, 0, 0, ""},
         {"ServerResetsAfterTheGreeting", {S::Reply("+OK\r\n"), S::Reset()},
-         10054, 2, 0, 0, "USER user\r\n"},
+         10054, 2, 0, 0, "CAPA\r\nUSER user\r\n"},
         {"ServerSilentAfterPass", {S::Reply("+OK\r\n"), S::Reply("+OK\r\n"), S::Silence()},
          10060, 3, 0, 0, kLogin, "0", "0", false, 200},
         {"ServerSilentInsteadOfGreeting", {S::Silence()}, 10060, 1, 0, 0, "", "0", "0", false, 200},
@@ -159,14 +161,14 @@ std::vector<SessionCase> Cases()
     for (const auto &[name, greeting, code] : greetings) {
         if (code == 0)
             cases.push_back({name, {S::Reply(greeting), S::Reply("-ERR\r\n")},
-                             1011, 2, 0, 0, "USER user\r\n"});
+                             1011, 2, 0, 0, "CAPA\r\nUSER user\r\n"});
         else
             cases.push_back({name, {S::Reply(greeting)}, code, 1, 0, 0, ""});
     }
 
     // A reply of the bare text "0" reads as nothing received.
     cases.push_back({"ReplyZeroToUser", {S::Reply("+OK\r\n"), S::Reply(" 0 \r\n")},
-                     103, 2, 0, 0, "USER user\r\n"});
+                     103, 2, 0, 0, "CAPA\r\nUSER user\r\n"});
     // UIDL replies of odd shapes: the id is whatever follows, compared as text.
     cases.push_back({"UidlRepliesOfOddShapes",
                      LoggedIn({S::Reply("+OK 4 40\r\n"), S::Reply("+OK 4\r\n"), S::Reply("+OK\r\n"), bye}),

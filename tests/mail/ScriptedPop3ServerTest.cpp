@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 using S = ScriptedPop3Server;
@@ -90,6 +91,59 @@ TEST(ScriptedPop3Server, TakesLinesThatArriveTogetherOneByOne)
     while (both.size() < 6)
         both += client.ReceiveOnce();
     EXPECT_EQ(both, "1\r\n2\r\n");
+}
+
+// By default CAPA is answered by the server and uses up no action; a server
+// told so leaves it to the script.
+TEST(ScriptedPop3Server, AnswersCapaItselfUnlessTheScriptIsTo)
+{
+    for (const bool scripted : {false, true}) {
+        SCOPED_TRACE(scripted ? "scripted" : "answered by the server");
+        S server({S::Reply("+OK\r\n"), S::Reply("+OK first\r\n"), S::Reply("+OK second\r\n")});
+        server.SetCapaScripted(scripted);
+        RawClient client(server.Address(), server.Port());
+        EXPECT_EQ(client.ReceiveOnce(), "+OK\r\n");
+        client.Send("CAPA\r\n");
+        EXPECT_EQ(client.ReceiveOnce(), scripted ? "+OK first\r\n" : "-ERR unknown command\r\n");
+        client.Send("USER a\r\n");
+        EXPECT_EQ(client.ReceiveOnce(), scripted ? "+OK second\r\n" : "+OK first\r\n");
+    }
+}
+
+TEST(ScriptedPop3Server, RespondEachAnswersByTheCommandLine)
+{
+    S server({S::Reply("+OK\r\n"), S::RespondEach([](const std::string &line) { return "[" + line + "]\r\n"; })});
+    RawClient client(server.Address(), server.Port());
+    EXPECT_EQ(client.ReceiveOnce(), "+OK\r\n");
+    for (const char *line : {"UIDL 3", "STAT", "X"}) {
+        client.Send(line + std::string("\r\n"));
+        EXPECT_EQ(client.ReceiveOnce(), "[" + std::string(line) + "]\r\n");
+    }
+}
+
+// Bytes sent together are one receive; bytes sent after a reply, another.
+TEST(ScriptedPop3Server, RecordsEachReceiveApart)
+{
+    S server({S::Reply("+OK\r\n"), S::Reply("1\r\n"), S::Reply("2\r\n"), S::Reply("3\r\n")});
+    RawClient client(server.Address(), server.Port());
+    EXPECT_EQ(client.ReceiveOnce(), "+OK\r\n");
+    client.Send("A\r\n");
+    EXPECT_EQ(client.ReceiveOnce(), "1\r\n");
+    client.Send("B\r\nC\r\n");
+    std::string both;
+    while (both.size() < 6)
+        both += client.ReceiveOnce();
+    EXPECT_EQ(server.Packets(0), (std::vector<std::string>{"A\r\n", "B\r\nC\r\n"}));
+    EXPECT_TRUE(server.Packets(1).empty());
+}
+
+TEST(ScriptedPop3Server, HangupClosesRightAfterItsBytes)
+{
+    S server({S::Reply("+OK\r\n"), S::Hangup("+OK\r\npart")});
+    RawClient client(server.Address(), server.Port());
+    EXPECT_EQ(client.ReceiveOnce(), "+OK\r\n");
+    client.Send("UIDL\r\n");
+    EXPECT_EQ(client.ReceiveAll(), "+OK\r\npart");
 }
 
 TEST(ScriptedPop3Server, SplitSendsThePiecesApart)

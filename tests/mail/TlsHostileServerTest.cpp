@@ -28,7 +28,7 @@ constexpr int32_t kLongReadMs = 10000;
 
 const std::vector<std::string> kFullCheck = {"+OK ready\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 10\r\n",
                                              "+OK 1 a1\r\n", "+OK bye\r\n"};
-const std::string kFullCheckSent = "USER user\r\nPASS secret\r\nSTAT\r\nUIDL 1\r\nQUIT\r\n";
+const std::string kFullCheckSent = "CAPA\r\nUSER user\r\nPASS secret\r\nSTAT\r\nUIDL 1\r\nQUIT\r\n";
 
 // One check of a session that takes the server's port for a TLS port and
 // trusts its certificate; a check still running after kBound fails the test
@@ -84,7 +84,7 @@ TEST(TlsHostileServer, RepliesComeWholeHoweverTheirRecordsAreCut)
 TEST(TlsHostileServer, RepliesThatCameTogetherAnswerOneCommandEach)
 {
     TlsPop3Server::Options options;
-    options.replies = {"+OK ready\r\n+OK\r\n+OK\r\n", "+OK 0 0\r\n", "+OK bye\r\n"};
+    options.replies = {"+OK ready\r\n", "+OK\r\n+OK\r\n", "+OK 0 0\r\n", "+OK bye\r\n"};
     options.recordSize = 5;
     TlsPop3Server server(options);
     const CheckOutcome outcome = CheckOver(server);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/GateServer.h"
 
+#include "tests/support/CapaRefusal.h"
 #include "tests/support/LoopbackPorts.h"
 
 #include <poll.h>
@@ -72,7 +73,11 @@ std::string GateServer::ReadLine(std::chrono::milliseconds limit)
         if (end != std::string::npos) {
             std::string line = FPending.substr(0, end + 1);
             FPending.erase(0, end + 1);
-            return line;
+            if (line != kCapaCommand)
+                return line;
+            if (!Send(std::string(kCapaRefusal)))
+                return {};
+            continue;
         }
         if (!Readable(FConnection, deadline))
             return {};

@@ -23,7 +23,9 @@ public:
     bool Accept(std::chrono::milliseconds limit);
     bool Send(const std::string &bytes);
     // The next line the client sends, "\r\n" included; empty when none
-    // arrives within `limit` or the client closed.
+    // arrives within `limit` or the client closed. A CAPA line is answered
+    // with kCapaRefusal (tests/support/CapaRefusal.h) and passed over: the
+    // gate is a server without CAPA.
     std::string ReadLine(std::chrono::milliseconds limit);
 
 private:

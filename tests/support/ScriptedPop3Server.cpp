@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/ScriptedPop3Server.h"
 
+#include "tests/support/CapaRefusal.h"
 #include "tests/support/LoopbackPorts.h"
 
 #include <fcntl.h>
@@ -25,13 +26,13 @@ ScriptedPop3Server::Script Replies(std::initializer_list<std::string> lines)
 
 ScriptedPop3Server::Action ScriptedPop3Server::Reply(std::string bytes)
 {
-    return Action{Action::Kind::Send, {std::move(bytes)}, std::chrono::milliseconds(0), {}};
+    return Action{Action::Kind::Send, {std::move(bytes)}, std::chrono::milliseconds(0), {}, {}};
 }
 
 ScriptedPop3Server::Action ScriptedPop3Server::Split(std::vector<std::string> pieces,
                                                      std::chrono::milliseconds pause)
 {
-    return Action{Action::Kind::Send, std::move(pieces), pause, {}};
+    return Action{Action::Kind::Send, std::move(pieces), pause, {}, {}};
 }
 
 ScriptedPop3Server::Action ScriptedPop3Server::Drip(const std::string &bytes, std::chrono::milliseconds pause)
@@ -44,22 +45,32 @@ ScriptedPop3Server::Action ScriptedPop3Server::Drip(const std::string &bytes, st
 
 ScriptedPop3Server::Action ScriptedPop3Server::AnswerEach(std::function<std::string(std::size_t)> answer)
 {
-    return Action{Action::Kind::Answer, {}, std::chrono::milliseconds(0), std::move(answer)};
+    return Action{Action::Kind::Answer, {}, std::chrono::milliseconds(0), std::move(answer), {}};
+}
+
+ScriptedPop3Server::Action ScriptedPop3Server::RespondEach(std::function<std::string(const std::string &)> respond)
+{
+    return Action{Action::Kind::Respond, {}, std::chrono::milliseconds(0), {}, std::move(respond)};
+}
+
+ScriptedPop3Server::Action ScriptedPop3Server::Hangup(std::string bytes)
+{
+    return Action{Action::Kind::Hangup, {std::move(bytes)}, std::chrono::milliseconds(0), {}, {}};
 }
 
 ScriptedPop3Server::Action ScriptedPop3Server::Silence()
 {
-    return Action{Action::Kind::Silence, {}, std::chrono::milliseconds(0), {}};
+    return Action{Action::Kind::Silence, {}, std::chrono::milliseconds(0), {}, {}};
 }
 
 ScriptedPop3Server::Action ScriptedPop3Server::Close()
 {
-    return Action{Action::Kind::Close, {}, std::chrono::milliseconds(0), {}};
+    return Action{Action::Kind::Close, {}, std::chrono::milliseconds(0), {}, {}};
 }
 
 ScriptedPop3Server::Action ScriptedPop3Server::Reset()
 {
-    return Action{Action::Kind::Reset, {}, std::chrono::milliseconds(0), {}};
+    return Action{Action::Kind::Reset, {}, std::chrono::milliseconds(0), {}, {}};
 }
 
 ScriptedPop3Server::ScriptedPop3Server(Script script, const std::string &bindAddress)
@@ -112,6 +123,12 @@ void ScriptedPop3Server::QueueScript(Script script)
     FQueued.push_back(std::move(script));
 }
 
+void ScriptedPop3Server::SetCapaScripted(bool scripted)
+{
+    std::lock_guard lock(FLock);
+    FCapaScripted = scripted;
+}
+
 std::size_t ScriptedPop3Server::ConnectionCount() const
 {
     std::lock_guard lock(FLock);
@@ -134,6 +151,12 @@ std::vector<std::string> ScriptedPop3Server::Transcripts() const
 {
     std::lock_guard lock(FLock);
     return FReceived;
+}
+
+std::vector<std::string> ScriptedPop3Server::Packets(std::size_t connection) const
+{
+    std::lock_guard lock(FLock);
+    return connection < FPackets.size() ? FPackets[connection] : std::vector<std::string>();
 }
 
 bool ScriptedPop3Server::WaitForConnections(std::size_t count, std::chrono::milliseconds limit) const
@@ -186,10 +209,12 @@ void ScriptedPop3Server::AcceptLoop()
         }
         const std::size_t index = FReceived.size();
         FReceived.emplace_back();
+        FPackets.emplace_back();
         ++FOpen;
         Connection &connection = FConnections.emplace_back();
-        connection.thread = std::thread([this, fd, index, &connection, script = std::move(script)] {
-            Serve(fd, index, script);
+        connection.thread = std::thread([this, fd, index, &connection, script = std::move(script),
+                                         capaScripted = FCapaScripted] {
+            Serve(fd, index, script, capaScripted);
             std::lock_guard done(FLock);
             connection.finished = true;
             --FOpen;
@@ -219,40 +244,51 @@ void ScriptedPop3Server::ReapFinished()
     }
 }
 
-void ScriptedPop3Server::Serve(int fd, std::size_t index, const Script &script)
+void ScriptedPop3Server::Serve(int fd, std::size_t index, const Script &script, bool capaScripted)
 {
     std::string pending;  // bytes received and not yet taken as a command line
     std::size_t next = 0;
     std::size_t answered = 0;  // lines an answering action has answered
     // Performs the next action; an answering one stays the next.
-    auto performNext = [&] {
+    auto performNext = [&](const std::string &line) {
         if (next >= script.size())
-            return Perform(fd, index, Close(), answered);
+            return Perform(fd, index, Close(), answered, line);
         const Action &action = script[next];
-        if (action.kind != Action::Kind::Answer)
+        if (action.kind != Action::Kind::Answer && action.kind != Action::Kind::Respond)
             ++next;
-        return Perform(fd, index, action, answered);
+        return Perform(fd, index, action, answered, line);
     };
-    bool open = script.empty() || performNext();
+    bool open = script.empty() || performNext({});
     while (open) {
         const std::size_t lineEnd = pending.find('\n');
         if (lineEnd == std::string::npos) {
             open = ReadMore(fd, index, pending);
             continue;
         }
+        const std::string line = pending.substr(0, lineEnd + 1);
         pending.erase(0, lineEnd + 1);
-        open = performNext();
+        if (!capaScripted && line == kCapaCommand)
+            open = SendAll(fd, std::string(kCapaRefusal));
+        else
+            open = performNext(line);
     }
     ::close(fd);
 }
 
-// Performs one action; false when the connection is to be closed now.
-bool ScriptedPop3Server::Perform(int fd, std::size_t index, const Action &action, std::size_t &answered)
+// Performs one action for the command line (empty for the greeting); false
+// when the connection is to be closed now.
+bool ScriptedPop3Server::Perform(int fd, std::size_t index, const Action &action, std::size_t &answered,
+                                 const std::string &line)
 {
     switch (action.kind) {
     case Action::Kind::Answer:
         return SendAll(fd, action.answer(answered++));
+    case Action::Kind::Respond: {
+        const std::size_t end = line.find_first_of("\r\n");
+        return SendAll(fd, action.respond(line.substr(0, end)));
+    }
     case Action::Kind::Send:
+    case Action::Kind::Hangup:
         for (std::size_t i = 0; i < action.pieces.size(); ++i) {
             if (!SendAll(fd, action.pieces[i]))
                 return false;
@@ -260,7 +296,7 @@ bool ScriptedPop3Server::Perform(int fd, std::size_t index, const Action &action
                 && WaitFor(-1, 0, static_cast<int>(action.pause.count())) == Wait::Stopped)
                 return false;
         }
-        return true;
+        return action.kind == Action::Kind::Send || Perform(fd, index, Close(), answered, line);
     case Action::Kind::Silence:
         DrainUntilClosed(fd, index);
         return false;
@@ -310,6 +346,7 @@ bool ScriptedPop3Server::ReadMore(int fd, std::size_t index, std::string &pendin
     pending.append(buffer, static_cast<std::size_t>(n));
     std::lock_guard lock(FLock);
     FReceived[index].append(buffer, static_cast<std::size_t>(n));
+    FPackets[index].emplace_back(buffer, static_cast<std::size_t>(n));
     FChanged.notify_all();
     return true;
 }

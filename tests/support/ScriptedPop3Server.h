@@ -24,7 +24,10 @@
 // connection is accepted (the greeting); every later action is performed when
 // one more command line has arrived (bytes up to and including "\n"). So for
 // a full check the script is: greeting, reply to USER, to PASS, to STAT, to
-// each UIDL, to QUIT. What happens at the edges:
+// each UIDL, to QUIT. A CAPA command line uses up no action: the server answers
+// it itself with kCapaRefusal (tests/support/CapaRefusal.h), as a server
+// without CAPA does, unless the script is to answer it (SetCapaScripted).
+// What happens at the edges:
 //   - a command line that finds no action left closes the connection in good
 //     order (as the close action does);
 //   - after the last action the connection stays open, recording what comes,
@@ -34,7 +37,8 @@
 //   - the client closing its end ends the connection at any point.
 //
 // Every byte a client sends is recorded, per connection in the order the
-// connections were accepted, so tests can assert the exact bytes sent.
+// connections were accepted, so tests can assert the exact bytes sent, and
+// also receive by receive, so they can tell which commands came together.
 //
 // Which script a connection runs: the scripts queued with QueueScript(), first
 // in first out, one per connection; when none is queued, the current default
@@ -49,15 +53,18 @@ public:
     struct Action {
         enum class Kind {
             Send,     // one send() per piece, with `pause` between pieces
+            Hangup,   // one send() per piece, then the orderly close at once
             Silence,  // say nothing more; keep the connection open until the client closes or Stop()
             Close,    // orderly close: FIN (shutdown for writing), then wait for the client's close
             Reset,    // abortive close: SO_LINGER 0 and close, so the client sees a reset
             Answer,   // sends answer(k) for the k-th line it answers (0 first), for ever
+            Respond,  // sends respond(line) for each line, for ever
         };
         Kind kind = Kind::Send;
         std::vector<std::string> pieces;
         std::chrono::milliseconds pause{0};
         std::function<std::string(std::size_t)> answer;
+        std::function<std::string(const std::string &)> respond;
     };
     using Script = std::vector<Action>;
 
@@ -74,6 +81,12 @@ public:
     // every later one, each with its own send(): the k-th answered (k = 0
     // first) gets answer(k). For a server that never runs out of replies.
     static Action AnswerEach(std::function<std::string(std::size_t)> answer);
+    // As AnswerEach, each reply made from its command line (without the
+    // line's CR LF): a server that answers by what it is asked.
+    static Action RespondEach(std::function<std::string(const std::string &)> respond);
+    // Sends the bytes, then closes in good order at once, without waiting
+    // for another command line: a server that breaks off within a reply.
+    static Action Hangup(std::string bytes);
     static Action Silence();
     static Action Close();
     static Action Reset();
@@ -89,6 +102,9 @@ public:
 
     void SetScript(Script script);
     void QueueScript(Script script);
+    // Whether the scripts answer CAPA command lines like any other (true), or
+    // the server does (false, the default); for connections accepted afterwards.
+    void SetCapaScripted(bool scripted);
 
     // Connections accepted so far.
     std::size_t ConnectionCount() const;
@@ -99,6 +115,9 @@ public:
     std::string Received(std::size_t connection) const;
     // Bytes received, one string per accepted connection.
     std::vector<std::string> Transcripts() const;
+    // The bytes of each receive on the given connection, in order: commands
+    // sent together arrive together, those sent after a reply on their own.
+    std::vector<std::string> Packets(std::size_t connection) const;
 
     // Bounded waits on the server's own state; true when the condition holds.
     bool WaitForConnections(std::size_t count, std::chrono::milliseconds limit) const;
@@ -119,8 +138,9 @@ private:
     enum class Wait { Ready, Stopped, TimedOut };
 
     void AcceptLoop();
-    void Serve(int fd, std::size_t index, const Script &script);
-    bool Perform(int fd, std::size_t index, const Action &action, std::size_t &answered);
+    void Serve(int fd, std::size_t index, const Script &script, bool capaScripted);
+    bool Perform(int fd, std::size_t index, const Action &action, std::size_t &answered,
+                 const std::string &line);
     bool SendAll(int fd, const std::string &bytes);
     bool ReadMore(int fd, std::size_t index, std::string &pending);
     void DrainUntilClosed(int fd, std::size_t index);
@@ -137,6 +157,8 @@ private:
     Script FScript;
     std::deque<Script> FQueued;
     std::vector<std::string> FReceived;
+    std::vector<std::vector<std::string>> FPackets;
+    bool FCapaScripted = false;
     std::size_t FOpen = 0;
     std::list<Connection> FConnections;
 

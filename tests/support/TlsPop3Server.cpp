@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/TlsPop3Server.h"
 
+#include "tests/support/CapaRefusal.h"
 #include "tests/support/LoopbackPorts.h"
 
 #include <fcntl.h>
@@ -220,12 +221,25 @@ void TlsPop3Server::Serve(int fd)
             ++FRenegotiations;
         return;
     }
+    // The next command line that is not CAPA; false when the connection ends.
+    auto readCommand = [&](std::string &line) {
+        for (;;) {
+            if (!link.ReadLine(line))
+                return false;
+            {
+                std::lock_guard lock(FLock);
+                FReceived += line;
+            }
+            if (line != kCapaCommand)
+                return true;
+            if (!SendReply(link, std::string(kCapaRefusal)))
+                return false;
+        }
+    };
     std::string line;
     for (const std::string &reply : FOptions.replies) {
-        if (!SendReply(link, reply) || !link.ReadLine(line))
+        if (!SendReply(link, reply) || !readCommand(line))
             return;
-        std::lock_guard lock(FLock);
-        FReceived += line;
     }
     // A command line that finds no reply left ends the connection.
 }

@@ -25,7 +25,8 @@ struct ssl_ctx_st;
 // Per connection: the handshake, then the greeting (the first reply), then one
 // reply per command line; a command line that finds no reply left closes the
 // connection, and after the last reply the connection stays open until the
-// client closes it. The replies are sent as they are (the caller writes the
+// client closes it. A CAPA line gets kCapaRefusal (tests/support/CapaRefusal.h)
+// instead, as from a server without CAPA, and uses up no reply. The replies are sent as they are (the caller writes the
 // "\r\n").
 //
 // Stop() (also run by the destructor) wakes every wait at once.
