@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -160,8 +161,10 @@ TEST_F(InstanceOwnerTest, TheListenerClosesAConnectionOfAnotherUser)
         if (fd < 0 || !address || connect(fd, reinterpret_cast<const sockaddr *>(&*address), sizeof *address) != 0)
             return kCannotConnect;
         const std::string request(instancecall::kShowRequest);
+        // The listener may close the connection before the request is sent:
+        // the send then finds it closed, which is the same outcome.
         if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
-            return kCannotConnect;
+            return errno == EPIPE || errno == ECONNRESET ? kClosedUnanswered : kCannotConnect;
         if (!Readable(fd))
             return kNoEnd;
         char answer[16];
