@@ -2,18 +2,18 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """One mailbox check with Python's standard poplib, as the benchmark's yardstick.
 
-Sends the same commands as the program's first check of a mailbox: USER, PASS,
-STAT, UIDL n for every letter from the newest down to 1, QUIT.
+Sends USER, PASS, STAT, UIDL n for every letter from the newest down to 1,
+QUIT; or, with "list", USER, PASS, STAT, one UIDL for the whole list, QUIT.
 
-    poplib_check.py HOST PORT USER PASSWORD [tls]
+    poplib_check.py HOST PORT USER PASSWORD [plain|tls] [list]
 
 With "tls" it speaks POP3 over TLS from the first byte (poplib.POP3_SSL), with
 the certificate verified against the trusted authorities (SSL_CERT_FILE when
 set) and the host name, as the program does.
 
-Prints one line: letters, UIDL commands sent, wall seconds, CPU seconds of this
-process, measured from the connect to the end of QUIT (interpreter start-up and
-imports not counted).
+Prints one line: letters, ids received (one per UIDL n, or the lines of the
+list), wall seconds, CPU seconds of this process, measured from the connect to
+the end of QUIT (interpreter start-up and imports not counted).
 """
 
 import poplib
@@ -25,6 +25,7 @@ import time
 def main(argv):
     host, port, user, password = argv[1], int(argv[2]), argv[3], argv[4]
     tls = len(argv) > 5 and argv[5] == "tls"
+    whole_list = len(argv) > 6 and argv[6] == "list"
     wall_start = time.perf_counter()
     cpu_start = time.process_time()
 
@@ -37,15 +38,19 @@ def main(argv):
     session.user(user)
     session.pass_(password)
     letters, _size = session.stat()
-    uidl_sent = 0
-    for number in range(letters, 0, -1):
-        session.uidl(number)
-        uidl_sent += 1
+    if whole_list:
+        _reply, lines, _octets = session.uidl()
+        ids = len(lines)
+    else:
+        ids = 0
+        for number in range(letters, 0, -1):
+            session.uidl(number)
+            ids += 1
     session.quit()
 
     wall = time.perf_counter() - wall_start
     cpu = time.process_time() - cpu_start
-    print("%d %d %.9f %.9f" % (letters, uidl_sent, wall, cpu))
+    print("%d %d %.9f %.9f" % (letters, ids, wall, cpu))
 
 
 if __name__ == "__main__":

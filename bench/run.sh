@@ -6,6 +6,7 @@
 #                                                 (options: bench/resource_bench.py --help)
 #        bench/run.sh tray [PROGRAM]              the tray's cost on the bus, blinking and idle
 #                                                 (VELMO_BENCH_SECONDS shortens the minute)
+#        bench/run.sh slow [runs] [trace]         the checks over a slow link (default 3 runs)
 # Build folder: $VELMO_BENCH_BUILD, default build-bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,6 +23,10 @@ if [ "${1:-}" = tray ]; then
   shift
   cmake --build "$build" --target velmo bench_tray_blink -j2
   exec "$build/bench/bench_tray_blink" "$@"
+fi
+if [ "${1:-}" = slow ]; then
+  cmake --build "$build" --target bench_pop3_check -j2
+  exec "$build/bench/bench_pop3_check" "${2:-3}" slow "${@:3}"
 fi
 cmake --build "$build" --target bench_pop3_check -j2
 "$build/bench/bench_pop3_check" "$@"
