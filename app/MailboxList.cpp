@@ -12,34 +12,24 @@
 
 #include <algorithm>
 
-// Hands every entry of the settings folder, in the order listed, to
-// TryLoadMailbox; names are not filtered, the loader looks for an options file.
+// Every entry of the settings folder, in the order listed, that is a real
+// folder directly inside it ("." and "..", and a symbolic link that may lead
+// anywhere, hold no mailbox) and holds an options file is a mailbox; names are
+// not filtered otherwise. The current directory is asked once for the whole
+// load, and the listing's own look at each entry (links not followed) tells
+// the folders, so a mailbox costs one look at its options file and its read.
 void TForm1::LoadMailboxes()
 {
     const std::optional<std::string> folder = FSettings.Path();
     if (!folder)
         return;
-    for (const fs::FolderEntry &entry : fs::FindEntries(*folder, fs::attr::kDirectory))
-        TryLoadMailbox(entry.name);
-}
-
-// Only a real folder directly inside the settings folder counts: "." and
-// "..", and a symbolic link that may lead anywhere, hold no mailbox.
-void TForm1::TryLoadMailbox(const std::string &folderName)
-{
-    const std::optional<std::string> folder = FSettings.MailboxFolder(folderName);
-    if (!folder || !fs::IsFolder(*folder))
-        return;
-    if (fs::FileExists(*FSettings.OptionsFile(folderName)))
-        LoadMailbox(folderName);
-}
-
-void TForm1::LoadMailbox(const std::string &folderName)
-{
-    const std::optional<std::string> file = FSettings.OptionsFile(folderName);
-    if (!file)
-        return;
-    AppendMailbox(ReadOptions(IniFile(*file)), folderName);
+    for (const fs::FolderEntry &entry : fs::FindEntries(*folder, fs::attr::kDirectory)) {
+        if ((entry.attributes & fs::attr::kDirectory) == 0)
+            continue;
+        const std::optional<std::string> file = settings::OptionsFile(*folder, entry.name);
+        if (file && fs::FileExists(*file))
+            AppendMailbox(ReadOptions(IniFile(*file)), entry.name);
+    }
 }
 
 TForm1::threadList &TForm1::AppendMailbox(const mailInfo &info, const std::string &folderName)

@@ -41,10 +41,10 @@ std::optional<std::string> Folder::MailboxFolder(const std::string &diskName) co
 
 std::optional<std::string> Folder::OptionsFile(const std::string &diskName) const
 {
-    const std::optional<std::string> folder = MailboxFolder(diskName);
+    const std::optional<std::string> folder = Path();
     if (!folder)
         return std::nullopt;
-    return *folder + "/" + kOptionsFileName;
+    return settings::OptionsFile(*folder, diskName);
 }
 
 std::optional<std::string> Folder::GlobalOptionsFile() const
@@ -63,6 +63,13 @@ std::string Folder::Spelled(const std::string &relative) const
 std::string GlobalOptionsFile(const std::string &settingsFolder)
 {
     return settingsFolder + "/" + kGlobalOptionsFileName;
+}
+
+std::optional<std::string> OptionsFile(const std::string &settingsFolder, const std::string &diskName)
+{
+    if (!IsMailboxFolderName(diskName))
+        return std::nullopt;
+    return settingsFolder + "/" + diskName + "/" + kOptionsFileName;
 }
 
 }  // namespace settings

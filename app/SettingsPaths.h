@@ -73,5 +73,8 @@ private:
 
 // A settings folder's program settings file.
 std::string GlobalOptionsFile(const std::string &settingsFolder);
+// The options file of a mailbox folder (its on-disk name) in a settings
+// folder; nullopt for a name IsMailboxFolderName refuses.
+std::optional<std::string> OptionsFile(const std::string &settingsFolder, const std::string &diskName);
 
 }  // namespace settings

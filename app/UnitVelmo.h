@@ -181,11 +181,6 @@ public:
     void SetDialogMaker(std::function<TForm1Dialogs()> make);
 
     // --- The mailbox list (MailboxList.cpp).
-    // Loads the mailbox of a settings-folder entry (its on-disk name) if the
-    // entry holds an options file; otherwise does nothing.
-    void TryLoadMailbox(const std::string &folderName);
-    // Reads the mailbox's options file and appends the mailbox.
-    void LoadMailbox(const std::string &folderName);
     // Appends a mailbox: a new last table row showing its name, its check
     // thread (running at once, once the window watches), a new entry at the
     // end of mailList. Shared by start-up and the create command; folderName

@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The yardsticks of the program's start-up time: a Qt Widgets program that
-// shows one empty top-level window and does nothing else, or, given "text",
-// one window showing a line of text (which needs the fonts set up before the
-// window is mapped, as every window with text does).
+// The yardsticks of the program's start-up time and memory: a Qt Widgets
+// program that shows one empty top-level window and does nothing else; given
+// "text", one window showing a line of text (which needs the fonts set up
+// before the window is mapped, as every window with text does); given
+// "floor ROWS", the floor of the program's main window (FloorWindow.h) with
+// that many table rows.
 //
-//   bench_bare_window [text] [WIDTHxHEIGHT]
+//   bench_bare_window [text | floor ROWS] [WIDTHxHEIGHT]
 //
-// With a size, the window is made that size (the program's own, so both
+// With a size, the window is made that size (the program's own, so the
 // windows cost the X server the same to map and clear); otherwise Qt's
-// default.
+// default. The arguments are read without regular expressions, whose
+// library the windows measured do not load.
+#include "FloorWindow.h"
+
 #include <QApplication>
 #include <QLabel>
-#include <QRegularExpression>
+#include <QMainWindow>
 #include <QWidget>
 
 #include <memory>
@@ -20,17 +25,21 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments().mid(1);
-    const bool withText = arguments.contains(QStringLiteral("text"));
     std::unique_ptr<QWidget> window;
-    if (withText)
+    if (const qsizetype floor = arguments.indexOf(QStringLiteral("floor")); floor >= 0)
+        window = MakeFloorWindow(arguments.value(floor + 1).toInt());
+    else if (arguments.contains(QStringLiteral("text")))
         window = std::make_unique<QLabel>(QStringLiteral("Всего: 0  Новых: 0  Ошибок: 0"));
     else
         window = std::make_unique<QWidget>();
-    const QRegularExpression sizePattern(QStringLiteral("^(\\d+)x(\\d+)$"));
     for (const QString &argument : arguments) {
-        const QRegularExpressionMatch size = sizePattern.match(argument);
-        if (size.hasMatch())
-            window->resize(size.captured(1).toInt(), size.captured(2).toInt());
+        const qsizetype cross = argument.indexOf(u'x');
+        bool widthRead = false;
+        bool heightRead = false;
+        const int width = argument.left(cross).toInt(&widthRead);
+        const int height = argument.mid(cross + 1).toInt(&heightRead);
+        if (cross > 0 && widthRead && heightRead)
+            window->resize(width, height);
     }
     window->setWindowTitle(QStringLiteral("bare"));
     window->show();

@@ -26,15 +26,20 @@ One run does, in this order:
     seconds: CPU time (utime+stime from /proc/PID/stat, and the threads' run
     time from /proc/PID/task/*/schedstat), voluntary context switches summed
     over all threads (/proc/PID/task/*/status) and, at the end, VmRSS and VmHWM
-    (RssAnon and RssFile split VmRSS; with 200 mailboxes it is set against its goal);
+    (RssAnon and RssFile split VmRSS; with 200 mailboxes it is set against the
+    floor window's with 200 rows, measured the same way: mapped, SETTLE_S,
+    WINDOW seconds);
   * check: bench_first_check, 200 check threads against the same 200 users;
   * startup: start to first top-level window mapped (bench_map_watch), for a
     bare Qt window (bench_bare_window), a Qt window showing one line of text
-    (bench_bare_window text), both of the program's window size, and for the
-    program (and --before) with 0, 1 and 200 mailboxes, the kinds alternating
-    with a 1 s pause before each start, one unmeasured round first; medians,
-    and each kind's time over the bare window's of the same round. Once on the
-    bare Xvfb, once with openbox as window manager.
+    (bench_bare_window text), the floor of the program's window with 1 and
+    with 200 rows (bench_bare_window floor N), all of the program's window
+    size, and for the program (and --before) with 0, 1 and 200 mailboxes, the
+    kinds alternating with a 1 s pause before each start, one unmeasured round
+    first; medians, and each kind's time over the bare window's of the same
+    round; then the program's time over the floor window's of as many rows,
+    medians and paired. Once on the bare Xvfb, once with openbox as window
+    manager.
 """
 
 import argparse
@@ -70,6 +75,11 @@ CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 # Resident memory of the idle program with this many mailboxes, after their first checks.
 RSS_GOAL_BOXES = 200
 RSS_GOAL_MIB = 30.0
+# The program against the floor of its window (bench_bare_window floor N):
+# start to map with as many mailboxes as the floor has rows, and resident
+# memory with RSS_GOAL_BOXES mailboxes, each at most this many times the floor's.
+FLOOR_GOAL_RATIO = 1.10
+FLOOR_ROWS = (1, 200)
 # How many of the largest mappings the memory figure is broken down into.
 RESIDENT_MAPPINGS_SHOWN = 16
 # bench_bare_window's window title.
@@ -297,11 +307,11 @@ def memory_figures(status):
                                ("file_kib", "RssFile"))}
 
 
-def bare_window_memory(build, workdir, env, size):
-    """The memory figures of the bare Qt window with text, made `size`, SETTLE_S
-    after it is on the screen: the floor of any Qt Widgets window here."""
-    bare = subprocess.Popen([os.path.join(build, "bench", "bench_bare_window"), "text", "%dx%d" % size], cwd=workdir,
-                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def bare_window_memory(build, kind, workdir, env, size, idle_s=0.0):
+    """The memory figures of a bench_bare_window (its arguments `kind`), made
+    `size`, SETTLE_S and then idle_s after it is on the screen."""
+    bare = subprocess.Popen([os.path.join(build, "bench", "bench_bare_window")] + kind + ["%dx%d" % size],
+                            cwd=workdir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = time.monotonic() + FIRST_CHECKS_TIMEOUT_S
         while b"IsViewable" not in subprocess.run(["xwininfo", "-name", BARE_WINDOW_TITLE], env=env,
@@ -309,7 +319,7 @@ def bare_window_memory(build, workdir, env, size):
             if bare.poll() is not None or time.monotonic() > deadline:
                 raise RuntimeError("the bare window did not show")
             time.sleep(POLL_S)
-        time.sleep(SETTLE_S)
+        time.sleep(SETTLE_S + idle_s)
         return memory_figures(proc_status("/proc/%d/status" % bare.pid))
     finally:
         bare.terminate()
@@ -367,6 +377,8 @@ def measure_startup(build, program, before, scratch, port, newest, env, size, ru
     size_argument = "%dx%d" % size
     kinds = [("bare Qt window", [bare_window, size_argument], None),
              ("Qt window with text", [bare_window, "text", size_argument], None)]
+    for rows in FLOOR_ROWS:
+        kinds.append((floor_name(rows), [bare_window, "floor", str(rows), size_argument], None))
     programs = [("velmo", program)] + ([("before", before)] if before else [])
     for count in (0, 1, 200):
         for label, path in programs:
@@ -397,7 +409,26 @@ def measure_startup(build, program, before, scratch, port, newest, env, size, ru
         paired = statistics.median(value / bare_time for value, bare_time in zip(values, bare_times))
         print("%-24s %10.1f %10.1f %10.1f %8.2f %8.2f %8.2f" % (name, median, min(values), max(values),
                                                                median / bare, median / text, paired))
+    print("the program over the floor window of as many rows (goal at most %.2f×)" % FLOOR_GOAL_RATIO)
+    print("%-24s %10s %10s %10s  %s" % ("program", "median ms", "floor ms", "/ floor", "paired (min-max of rounds)"))
+    for rows in FLOOR_ROWS:
+        floor_times = times[floor_name(rows)]
+        floor = statistics.median(floor_times)
+        for label, _ in programs:
+            values = times["%s, %d mailboxes" % (label, rows)]
+            ratios = [value / floor_time for value, floor_time in zip(values, floor_times)]
+            median = statistics.median(values)
+            verdict = ""
+            if label == "velmo":
+                verdict = ": met" if median / floor <= FLOOR_GOAL_RATIO else ": not met"
+            print("%-24s %10.1f %10.1f %10.2f  %.2f (%.2f-%.2f)%s" % (
+                "%s, %d mailboxes" % (label, rows), median, floor, median / floor, statistics.median(ratios),
+                min(ratios), max(ratios), verdict))
     sys.stdout.flush()
+
+
+def floor_name(rows):
+    return "floor window, %d row%s" % (rows, "" if rows == 1 else "s")
 
 
 def load():
@@ -441,7 +472,7 @@ def main():
             size = map_time(build, [program], make_settings(os.path.join(scratch, "start-size"), port, newest, 1),
                             env)[1]
         if "idle" in parts:
-            bare = bare_window_memory(build, scratch, env, size)
+            bare = bare_window_memory(build, ["text"], scratch, env, size)
             print("\nthe bare Qt window with text, %dx%d: RSS %.1f MiB (%.1f MiB anonymous, %.1f MiB of mapped files)" % (
                 size + (bare["rss_kib"] / 1024.0, bare["anon_kib"] / 1024.0, bare["file_kib"] / 1024.0)))
             programs = [("after", program)] + ([("before", os.path.abspath(args.before))] if args.before else [])
@@ -471,6 +502,13 @@ def main():
                         print("        largest resident mappings (KiB): %s" % ", ".join(
                             "%s %d" % (os.path.basename(path), kib)
                             for path, kib in result["mappings"][:RESIDENT_MAPPINGS_SHOWN]))
+                        floor = bare_window_memory(build, ["floor", str(count)], scratch, env, size, args.window)
+                        ratio = result["rss_kib"] / floor["rss_kib"]
+                        print("        %s, idle %.0f s after it was mapped: RSS %.1f MiB (%.1f MiB anonymous, "
+                              "%.1f MiB of mapped files); velmo / floor %.2f×, goal at most %.2f×: %s" % (
+                                  floor_name(count), SETTLE_S + args.window, floor["rss_kib"] / 1024.0,
+                                  floor["anon_kib"] / 1024.0, floor["file_kib"] / 1024.0, ratio, FLOOR_GOAL_RATIO,
+                                  "met" if ratio <= FLOOR_GOAL_RATIO else "not met"))
                     sys.stdout.flush()
 
         if "check" in parts:
