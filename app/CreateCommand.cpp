@@ -25,7 +25,8 @@ void TForm1::ItemCreateNewMailClick()
     TFrmOption *dialog = Dialogs().FrmOption;
     if (!dialog)
         return;
-    FillDialog(*dialog, codepage::Cp1251("Настройки нового ящика"), {"", "", "110", "", "", ""});
+    FillDialog(*dialog, codepage::Cp1251("Настройки нового ящика"),
+               {"", "", "110", "", "", "", ConnectionSecurity::kAuto});
     CheckOnSave(*dialog, kCreateFailed, std::nullopt);
     if (dialog->ShowModal() != ModalForm::kAccepted)
         return;
@@ -47,7 +48,8 @@ void TForm1::ItemCreateNewMailClick()
                         .port = PortFromText(texts->port),
                         .letter = kNothingMarked,
                         .interval = IntervalFromText(texts->interval),
-                        .timeout = kMailTimeoutMs};
+                        .timeout = kMailTimeoutMs,
+                        .security = texts->security};
 
     const bool made = fs::CreateDirectory(*folder);
     if (!made) {

@@ -45,6 +45,7 @@ void TForm1::ItemOptionMailClick()
     changed.user = texts->user;
     changed.interval = IntervalFromText(texts->interval);
     changed.timeout = kMailTimeoutMs;
+    changed.security = texts->security;
     const bool accountChanged = texts->user != info.user;
     if (accountChanged)
         changed.letter = kNothingMarked;

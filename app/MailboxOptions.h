@@ -21,12 +21,16 @@ inline const std::string kNothingMarked = "0";
 // The settings the file holds (all from one read of it), missing keys at
 // their defaults; the interval
 // comes from "time" in minutes (clamped to what 32 bits of milliseconds
-// hold), the time-out is always the mail time-out.
+// hold), the time-out is always the mail time-out. The connection security
+// comes from "security": "auto" (also when the key is missing, as in the files
+// of earlier versions), "tls" or "starttls", in any case; any other value
+// reads as ConnectionSecurity::kUnknown.
 mailInfo ReadOptions(const IniFile &file);
 
-// Writes the seven keys in their order: host, port, user, password, time,
-// letter, namemail; all in one replacement of the file, so a process killed
-// meanwhile leaves all seven old or all seven new.
+// Writes the keys in their order: host, port, user, password, time, letter,
+// namemail, security; all in one replacement of the file, so a process killed
+// meanwhile leaves all of them old or all of them new. A security of kUnknown
+// is not written: the value the file holds stays as it stands.
 void WriteOptions(IniFile &ini, const mailInfo &info);
 
 // Writes the letter alone, as marking the mailbox as read does.

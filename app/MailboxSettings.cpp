@@ -9,6 +9,7 @@
 #include "platform/Trim.h"
 #include "platform/qt/Text.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -56,6 +57,14 @@ QString FieldName(const QLabel *label)
     return name;
 }
 
+// The choices stand in the order of ConnectionSecurity; none chosen is a
+// value the program does not know, kept as the file holds it.
+ConnectionSecurity SecurityChosen(const TFrmOption &dialog)
+{
+    const int index = dialog.ComboBox1->currentIndex();
+    return index < 0 ? ConnectionSecurity::kUnknown : static_cast<ConnectionSecurity>(index);
+}
+
 std::optional<TFrmOption::FieldRefusal> Refusal(const TFrmOption &dialog, const QString &commandFailed,
                                                 const std::optional<std::string> &keptName)
 {
@@ -96,7 +105,7 @@ std::optional<MailboxTexts> TakeTexts(const TFrmOption &dialog)
     const auto interval = ToCp1251(dialog.Edit5->text());
     if (!name || !host || !port || !user || !password || !interval)
         return std::nullopt;
-    return MailboxTexts{Trim(*name), *host, *port, *user, *password, *interval};
+    return MailboxTexts{Trim(*name), *host, *port, *user, *password, *interval, SecurityChosen(dialog)};
 }
 
 void FillDialog(TFrmOption &dialog, const std::string &caption, const MailboxTexts &texts)
@@ -108,6 +117,9 @@ void FillDialog(TFrmOption &dialog, const std::string &caption, const MailboxTex
     dialog.Edit3->setText(FromCp1251(texts.user));
     dialog.Edit4->setText(FromCp1251(texts.password));
     dialog.Edit5->setText(FromCp1251(texts.interval));
+    dialog.ComboBox1->setCurrentIndex(texts.security == ConnectionSecurity::kUnknown
+                                          ? -1
+                                          : static_cast<int>(texts.security));
 }
 
 void CheckOnSave(TFrmOption &dialog, const QString &commandFailed, const std::optional<std::string> &keptName)
@@ -118,7 +130,8 @@ void CheckOnSave(TFrmOption &dialog, const QString &commandFailed, const std::op
 MailboxTexts TextsOf(const mailInfo &info)
 {
     return {info.namemail, info.host,     std::to_string(info.port),
-            info.user,     info.password, std::to_string(MinutesOf(info.interval))};
+            info.user,     info.password, std::to_string(MinutesOf(info.interval)),
+            info.security};
 }
 
 int32_t PortFromText(const std::string &text)

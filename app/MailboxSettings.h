@@ -12,8 +12,8 @@
 class TFrmOption;
 
 // The six texts of the mailbox settings dialog as the core's Windows-1251
-// bytes, their checks at save and their conversion into a mailbox's
-// settings; shared by the create and the edit command.
+// bytes and its choice of connection security, their checks at save and their
+// conversion into a mailbox's settings; shared by the create and the edit command.
 struct MailboxTexts {
     std::string name;
     std::string host;
@@ -21,6 +21,7 @@ struct MailboxTexts {
     std::string user;
     std::string password;
     std::string interval;  // minutes
+    ConnectionSecurity security = ConnectionSecurity::kAuto;  // kUnknown: none chosen
 };
 
 // The ports a mailbox may name.
@@ -33,7 +34,8 @@ inline constexpr int32_t kMaxPort = 65535;
 // file will give back at the next start, the one the dialog compared with the
 // table, and the one the mailbox's folder is made and found by.
 std::optional<MailboxTexts> TakeTexts(const TFrmOption &dialog);
-// Sets the dialog's caption and its six fields.
+// Sets the dialog's caption, its six fields and its choice of connection
+// security (none for kUnknown).
 void FillDialog(TFrmOption &dialog, const std::string &caption, const MailboxTexts &texts);
 // Makes every save of the dialog check what the command will take, so that
 // nothing it would refuse closes the dialog: a character that Windows-1251

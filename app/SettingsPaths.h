@@ -27,6 +27,7 @@ inline constexpr char kPasswordKey[] = "password";
 inline constexpr char kTimeKey[] = "time";
 inline constexpr char kLetterKey[] = "letter";
 inline constexpr char kNameMailKey[] = "namemail";
+inline constexpr char kSecurityKey[] = "security";
 
 // Program settings file, section "interface".
 inline constexpr char kInterfaceSection[] = "interface";

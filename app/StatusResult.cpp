@@ -5,6 +5,7 @@
 #include "app/StringGrid.h"
 #include "app/WindowLayout.h"
 #include "mail/ResultCodes.h"
+#include "mail/ServerWords.h"
 #include "mail/WsaError.h"
 #include "platform/CodePage.h"
 
@@ -24,6 +25,14 @@ std::string TForm1::ResultText(int32_t code)
     case pop3code::kTlsFailed: text = "Ошибка защищенного соединения"; break;
     case pop3code::kReplyTooLong: text = "Слишком длинный ответ сервера"; break;
     case pop3code::kCheckTooLong: text = "Проверка не завершилась вовремя"; break;
+    case pop3code::kStlsNotOffered: text = "Сервер не поддерживает защищённый вход (STLS)"; break;
+    case pop3code::kStlsRefused: text = "Сервер отказал в защищённом входе (STLS)"; break;
+    case pop3code::kStlsExtraBytes:
+        text = "Сервер прислал лишние данные перед защищённым входом (STLS); пароль не отправлен";
+        break;
+    case pop3code::kSecurityUnknown:
+        text = "Неизвестное значение «security» в файле настроек ящика; ящик не проверяется";
+        break;
     case wsa::kTimedOut: text = "Таймаут соединения"; break;
     case wsa::kHostNotFound:
     case wsa::kNoData: text = "Сервер не найден"; break;
@@ -38,6 +47,34 @@ std::string TForm1::ResultText(int32_t code)
     return codepage::Cp1251(text);
 }
 
+std::string TForm1::ClickText(int32_t code, const std::string &refusal)
+{
+    std::string text = ResultText(code);
+    if (refusal.empty())
+        return text;
+    text += ": " + refusal;
+    const char *meaning = nullptr;
+    switch (serverwords::CodeOf(refusal)) {
+    case serverwords::ResponseCode::kNone: break;
+    case serverwords::ResponseCode::kAuth:
+        meaning = "Сервер не принял имя или пароль; возможно, он ждёт пароль приложения.";
+        break;
+    case serverwords::ResponseCode::kSysTemp: meaning = "Временный сбой на сервере; попробуйте позже."; break;
+    case serverwords::ResponseCode::kSysPerm:
+        meaning = "Сервер отказывает во входе; возможно, доступ по POP3 выключен в веб-настройках ящика.";
+        break;
+    case serverwords::ResponseCode::kInUse:
+        meaning = "Ящик занят другой программой; закройте её или подождите.";
+        break;
+    case serverwords::ResponseCode::kLoginDelay:
+        meaning = "Сервер не разрешает входить так часто; увеличьте интервал опроса.";
+        break;
+    }
+    if (meaning)
+        text += " " + codepage::Cp1251(meaning);
+    return text;
+}
+
 void TForm1::StringGrid1Click()
 {
     const threadList *selected = SelectedEntry();
@@ -47,5 +84,5 @@ void TForm1::StringGrid1Click()
     int32_t code = entry.thread->LastCode();
     if (StringGrid1->Cells(kStatusColumn, entry.row).empty())
         code = pop3code::kNotCheckedYet;
-    StatusBar1->SetPanelText(kResultPanel, ResultText(code));
+    StatusBar1->SetPanelText(kResultPanel, ClickText(code, entry.thread->LastRefusal()));
 }

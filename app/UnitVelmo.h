@@ -226,6 +226,11 @@ public:
     void UpdateTotals() override;
     // The text for a check's result code.
     static std::string ResultText(int32_t code);
+    // The row's click text: ResultText, and when the server refused the login,
+    // a colon and its words (refusal, as MailThread::LastRefusal gives them)
+    // followed by what the response code at their start means, if the program
+    // knows it.
+    static std::string ClickText(int32_t code, const std::string &refusal);
     // The current row's result text into the last panel.
     void StringGrid1Click();
 

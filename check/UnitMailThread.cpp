@@ -5,6 +5,7 @@
 #include "check/StatusText.h"
 #include "mail/Pop3Check.h"
 #include "mail/ResultCodes.h"
+#include "mail/ServerWords.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -92,6 +93,7 @@ bool MailThread::BeginCheck()
         return false;
     FBusy = true;
     FCodeBefore = FLastCode;
+    FRefusalBefore = FRefusal;
     return true;
 }
 
@@ -99,7 +101,12 @@ bool MailThread::BeginCheck()
 // the row during a check shows the step reached so far.
 void MailThread::CheckMail()
 {
-    RunPop3Check(FPop, [this](int32_t code) { FLastCode = code; });
+    RunPop3Check(FPop, [this](int32_t code) {
+        std::string refusal = serverwords::FromReply(FPop.Refusal());
+        std::lock_guard lock(FLock);
+        FRefusal = std::move(refusal);
+        FLastCode = code;
+    });
 }
 
 // A check whose host lookup was given up for new settings or a check-now
@@ -111,6 +118,7 @@ bool MailThread::RestartAbandoned()
     if (FStopped || !FPop.ConnectAbandoned())
         return false;
     FLastCode = FCodeBefore;
+    FRefusal = FRefusalBefore;
     FCheckNow = false;
     ApplyPendingToSession();
     return true;
@@ -363,6 +371,12 @@ std::string MailThread::CurrentLetter()
 int32_t MailThread::LastCode() const
 {
     return FLastCode;
+}
+
+std::string MailThread::LastRefusal()
+{
+    std::lock_guard lock(FLock);
+    return FRefusal;
 }
 
 void MailThread::SetRow(int32_t row)

@@ -75,6 +75,9 @@ public:
     // Result code of the last check step: during a check, that of the step
     // reached so far; 0 before the first.
     int32_t LastCode() const;
+    // What the server said when it refused the login at the last check step
+    // (serverwords::FromReply, Windows-1251); empty when it refused nothing.
+    std::string LastRefusal();
     // The table row the next row hand-over writes, also one already requested.
     void SetRow(int32_t row);
     // New settings, for the thread's own copy at once: the wait looks at the
@@ -146,6 +149,8 @@ private:
     std::optional<std::string> FMarkUpTo;
     std::string FShownNewestUid = "0";            // under FLock: the newest id of the row shown
     int32_t FCodeBefore = 0;                      // the worker's: FLastCode before the check
+    std::string FRefusal;                         // under FLock: what goes with FLastCode
+    std::string FRefusalBefore;                   // the worker's: FRefusal before the check
     std::atomic<int32_t> FLastCode{0};
     std::atomic<int32_t> FRow{0};                 // read by the row hand-over on the GUI thread
     std::atomic<bool> FStopped{false};            // set under FLock by Stop()

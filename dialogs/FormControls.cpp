@@ -2,6 +2,7 @@
 #include "dialogs/FormControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,16 +72,43 @@ QPushButton *AddButton(QWidget *parent, const QString &caption, QPoint at)
     return button;
 }
 
-std::pair<QLabel *, QLineEdit *> AddFieldRow(QGroupBox *group, const QString &caption, int line,
-                                             int fieldWidth)
+namespace {
+
+// The bold label of a field line, centred on the field's height.
+QLabel *AddFieldLabel(QGroupBox *group, const QString &caption, int top)
 {
-    const int top = kFirstFieldTop + line * kFieldPitch;
     QFont bold = group->font();
     bold.setBold(true);
     QLabel *label = AddLabel(group, caption, QPoint(kLabelLeft, top), bold, kFieldLeft - kLabelGap - kLabelLeft);
     label->move(kLabelLeft, top + (kEditHeight - label->height()) / 2);
+    return label;
+}
+
+int FieldTop(int line)
+{
+    return kFirstFieldTop + line * kFieldPitch;
+}
+
+}  // namespace
+
+std::pair<QLabel *, QLineEdit *> AddFieldRow(QGroupBox *group, const QString &caption, int line,
+                                             int fieldWidth)
+{
+    QLabel *label = AddFieldLabel(group, caption, FieldTop(line));
     auto *field = new QLineEdit(group);
-    field->setGeometry(kFieldLeft, top, fieldWidth, kEditHeight);
+    field->setGeometry(kFieldLeft, FieldTop(line), fieldWidth, kEditHeight);
+    return {label, field};
+}
+
+std::pair<QLabel *, QComboBox *> AddChoiceRow(QGroupBox *group, const QString &caption, int line,
+                                              int fieldWidth, const QStringList &choices)
+{
+    QLabel *label = AddFieldLabel(group, caption, FieldTop(line));
+    auto *field = new QComboBox(group);
+    field->addItems(choices);
+    field->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FitFont(field, fieldWidth);
+    field->setGeometry(kFieldLeft, FieldTop(line), fieldWidth, kEditHeight);
     return {label, field};
 }
 

@@ -6,10 +6,13 @@
 #include <QRect>
 #include <QString>
 
+#include <QStringList>
+
 #include <initializer_list>
 #include <utility>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -47,6 +50,12 @@ inline constexpr int kFieldLeft = 104;
 inline constexpr int kFieldPitch = 28;
 std::pair<QLabel *, QLineEdit *> AddFieldRow(QGroupBox *group, const QString &caption, int line,
                                              int fieldWidth);
+
+// A line like AddFieldRow's whose field is a list to choose from (no typing),
+// holding the choices in order, the first chosen; a choice too wide for the
+// field is shown in a narrower cut of the font, as a caption is.
+std::pair<QLabel *, QComboBox *> AddChoiceRow(QGroupBox *group, const QString &caption, int line,
+                                              int fieldWidth, const QStringList &choices);
 
 // Tab goes from each widget to the next in the list.
 void SetTabOrder(std::initializer_list<QWidget *> widgets);

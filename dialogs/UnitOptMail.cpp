@@ -7,6 +7,7 @@
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,30 +44,34 @@ bool IsBlank(const QLineEdit *field)
 }  // namespace
 
 TFrmOption::TFrmOption(QWidget *parent)
-    : ModalForm(QStringLiteral("Настройки нового ящика"), 256, 324, parent)
+    : ModalForm(QStringLiteral("Настройки нового ящика"), 256, 352, parent)
 {
     GroupBox3 = AddGroupBox(this, QStringLiteral("Название ящика"), QRect(4, 1, 241, 56));
     std::tie(Label8, Edit7) = AddFieldRow(GroupBox3, QStringLiteral("Название ящика:"), 0, kNameWidth);
 
-    GroupBox1 = AddGroupBox(this, QStringLiteral("Учетная запись"), QRect(4, 65, 241, 144));
+    // The connection security goes with the port it concerns.
+    GroupBox1 = AddGroupBox(this, QStringLiteral("Учетная запись"), QRect(4, 65, 241, 172));
     std::tie(Label3, Edit1) = AddFieldRow(GroupBox1, QStringLiteral("Сервер POP3:"), 0, kNameWidth);
     std::tie(Label4, Edit2) = AddFieldRow(GroupBox1, QStringLiteral("Порт:"), 1, kNumberWidth);
-    std::tie(Label1, Edit3) = AddFieldRow(GroupBox1, QStringLiteral("Пользователь:"), 2, kNameWidth);
-    std::tie(Label2, Edit4) = AddFieldRow(GroupBox1, QStringLiteral("Пароль:"), 3, kNameWidth);
+    std::tie(Label6, ComboBox1) =
+        AddChoiceRow(GroupBox1, QStringLiteral("Защита соединения:"), 2, kNameWidth,
+                     {QStringLiteral("Автоматически (995 — TLS)"), QStringLiteral("TLS"), QStringLiteral("STARTTLS")});
+    std::tie(Label1, Edit3) = AddFieldRow(GroupBox1, QStringLiteral("Пользователь:"), 3, kNameWidth);
+    std::tie(Label2, Edit4) = AddFieldRow(GroupBox1, QStringLiteral("Пароль:"), 4, kNameWidth);
     Edit4->setEchoMode(QLineEdit::Password);
     Edit4->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*"
 
-    GroupBox2 = AddGroupBox(this, QStringLiteral("Интервал опроса, мин"), QRect(4, 217, 241, 64));
+    GroupBox2 = AddGroupBox(this, QStringLiteral("Интервал опроса, мин"), QRect(4, 245, 241, 64));
     std::tie(Label5, Edit5) = AddFieldRow(GroupBox2, QStringLiteral("Время:"), 0, kNumberWidth);
     OnCharTyped(Edit5, [this](QChar key) { return Edit5KeyPress(key); });
 
-    Button1 = AddButton(this, QStringLiteral("Сохранить"), QPoint(88, 291));
-    Button2 = AddButton(this, QStringLiteral("Отмена"), QPoint(170, 291));
+    Button1 = AddButton(this, QStringLiteral("Сохранить"), QPoint(88, 319));
+    Button2 = AddButton(this, QStringLiteral("Отмена"), QPoint(170, 319));
     SetDefaultButton(Button1);
     connect(Button1, &QPushButton::clicked, this, Guarded(this, &TFrmOption::Button1Click));
     connect(Button2, &QPushButton::clicked, this, Guarded(this, &TFrmOption::Button2Click));
 
-    SetTabOrder({Edit7, Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Button2});
+    SetTabOrder({Edit7, Edit1, Edit2, ComboBox1, Edit3, Edit4, Edit5, Button1, Button2});
 }
 
 void TFrmOption::SetTableNames(std::function<std::vector<std::string>()> names)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -19,8 +20,8 @@ class QPushButton;
 class QShowEvent;
 
 // The mailbox settings dialog, shared by the create and edit commands: they
-// set the caption and the six fields, call ShowModal and, on kAccepted, take
-// the six texts as they stand. Saving checks that no field is blank and that
+// set the caption, the six fields and the connection security, call ShowModal
+// and, on kAccepted, take them as they stand. Saving checks that no field is blank and that
 // the name is not another mailbox's, then runs the caller's own check; the
 // interval field takes only digits from the keyboard.
 class TFrmOption : public ModalForm {
@@ -47,8 +48,12 @@ public:
     void SetTableNames(std::function<std::vector<std::string>()> names);
 
     QGroupBox *GroupBox1, *GroupBox2, *GroupBox3;
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label8;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label8;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit7;
+    // The connection security: its choices in the order of ConnectionSecurity
+    // (automatic, TLS, STARTTLS); none chosen stands for a value the options
+    // file holds and the program does not know.
+    QComboBox *ComboBox1;
     QPushButton *Button1, *Button2;
 
     void FormShow();

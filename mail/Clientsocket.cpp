@@ -56,18 +56,40 @@ bool TClientSocks::Connect(int32_t port, const char *host, int32_t timeoutMs)
         return FailFromErrno(race.error);
     if (!KeepConnected(race.fd, timeoutMs))
         return false;
-    if (!IsTlsPort(port))
+    // The certificate must name the host as typed, an IPv6 address without
+    // its brackets.
+    FTlsName = resolved->name;
+    if (!ImplicitTls(port))
         return true;
     // A stop from now on shuts the connected socket down, which ends the
-    // handshake's read at once. The certificate must name the host as typed,
-    // an IPv6 address without its brackets.
-    return FTls.Start(FSocket, resolved->name.c_str()) || FailTls();
+    // handshake's read at once.
+    return FTls.Start(FSocket, FTlsName.c_str()) || FailTls();
 }
 
-bool TClientSocks::IsTlsPort(int32_t port) const
+bool TClientSocks::StartTls()
 {
-    return std::find(FTlsPorts.begin(), FTlsPorts.end(), static_cast<uint16_t>(port & 0xFFFF))
-           != FTlsPorts.end();
+    // The line handed out last is the server's word to begin; anything after it
+    // is not.
+    if (FBuffered > std::max(FReceived, 0)) {
+        FError = pop3code::kStlsExtraBytes;
+        return false;
+    }
+    FBuffered = 0;
+    FReceived = 0;
+    return FTls.Start(FSocket, FTlsName.c_str()) || FailTls();
+}
+
+bool TClientSocks::ImplicitTls(int32_t port) const
+{
+    switch (FSecurity) {
+    case ConnectionSecurity::kTls: return true;
+    case ConnectionSecurity::kAuto:
+        return std::find(FTlsPorts.begin(), FTlsPorts.end(), static_cast<uint16_t>(port & 0xFFFF))
+               != FTlsPorts.end();
+    case ConnectionSecurity::kStartTls:
+    case ConnectionSecurity::kUnknown: break;
+    }
+    return false;
 }
 
 // Waits for a place under the connection limit, if there is one.

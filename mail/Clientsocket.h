@@ -3,6 +3,7 @@
 
 #include "mail/ConnectRace.h"
 #include "mail/ConnectionLimit.h"
+#include "mail/ConnectionSecurity.h"
 #include "mail/HostLookup.h"
 #include "mail/LimitedReceive.h"
 #include "mail/TlsClient.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 // A small blocking TCP client (IPv4 and IPv6) with a receive time-out. One
@@ -21,8 +23,8 @@
 // pop3code::kHostNotResolved for a host that does not resolve) and read with
 // ErrorCode(); a success leaves the number of the last failure.
 //
-// On a TLS port (995, POP3 over implicit TLS, unless told otherwise) Connect
-// also shakes hands and checks the server's certificate, and the sends and
+// On a TLS port (995, POP3 over implicit TLS, unless told otherwise), or on
+// any port with ConnectionSecurity::kTls, Connect also shakes hands and checks the server's certificate, and the sends and
 // receives go through TLS: the caller sees the same calls, the same lines and
 // the same time-outs. A certificate that does not verify fails with
 // pop3code::kCertificateRejected, any other TLS failure with pop3code::kTlsFailed;
@@ -89,6 +91,14 @@ public:
     int32_t ErrorCode() const { return FError; }
     // Closes the current socket, if any; later sends and receives fail.
     void Close();
+    // On a plain connection, after the last line handed out (the server's
+    // "+OK" to STLS): shakes hands and checks the certificate as Connect does
+    // on a TLS port; the sends and receives then go through TLS. Bytes already
+    // received past that line came in plain text before the handshake, where
+    // anyone on the path may have put them: they are never read as TLS or as a
+    // reply, and fail the call with pop3code::kStlsExtraBytes. Other failures
+    // are those of Connect's handshake.
+    bool StartTls();
 
     // Cuts a blocking call of the owning thread short, from any thread, be it
     // under way or about to begin: the socket (during a connect, the socket of
@@ -105,6 +115,10 @@ public:
     // The ports (low 16 bits of the port connected to) that speak TLS from the
     // first byte; {kImplicitTlsPort} unless set. Takes effect at the next Connect.
     void SetTlsPorts(std::vector<uint16_t> ports);
+    // Whether Connect shakes hands: with kAuto on the TLS ports, with kTls on
+    // every port, with kStartTls never (StartTls does, when told). kAuto unless
+    // set; takes effect at the next Connect.
+    void SetSecurity(ConnectionSecurity security) { FSecurity = security; }
     // How long an unanswered attempt waits before the next address is tried
     // beside it; kFallbackDelay unless set.
     void SetFallbackDelay(std::chrono::milliseconds delay) { FFallbackDelay = delay; }
@@ -132,7 +146,7 @@ private:
     int32_t ReceiveSome();
     const char *NothingReceived(int32_t received);
     bool KeepConnected(int fd, int32_t timeoutMs);
-    bool IsTlsPort(int32_t port) const;
+    bool ImplicitTls(int32_t port) const;
     bool FailTls();
     void CloseSocket();
     bool Aborted();
@@ -155,6 +169,8 @@ private:
     int32_t FBuffered = 0;            // bytes held in FBuffer, the last line handed out included
     int32_t FReceived = 0;            // the last line's length, or 0 / -1 (nothing received)
     std::vector<uint16_t> FTlsPorts{kImplicitTlsPort};
+    ConnectionSecurity FSecurity = ConnectionSecurity::kAuto;
+    std::string FTlsName;  // the name the certificate must hold, of the current connection
     std::chrono::milliseconds FFallbackDelay = kFallbackDelay;
     std::chrono::milliseconds FCheckTimeLimit = kCheckTimeLimit;
     ReadLimits FLimits;  // of the current check; set by Connect

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "mail/ConnectionSecurity.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,7 @@ struct mailInfo {
     std::string letter;     // unique id of the newest letter marked as read; "0" when none
     int32_t interval = 0;   // polling interval in milliseconds
     int32_t timeout = 0;    // receive time-out in milliseconds; always 30000 when filled
+    ConnectionSecurity security = ConnectionSecurity::kAuto;
 
     bool operator==(const mailInfo &) const = default;
 };

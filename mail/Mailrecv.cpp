@@ -19,6 +19,7 @@ constexpr std::string_view kReplyEnd("\0\r\n", 3);
 void TMailPOP3::SetSettings(const mailInfo &info)
 {
     FInfo = info;
+    FClient.SetSecurity(info.security);
 }
 
 bool TMailPOP3::Connect()
@@ -51,6 +52,11 @@ std::optional<std::string_view> TMailPOP3::ReceiveLine()
 bool TMailPOP3::SkipLongLine()
 {
     return FClient.SkipLongLine();
+}
+
+bool TMailPOP3::StartTls()
+{
+    return FClient.StartTls();
 }
 
 int32_t TMailPOP3::ErrorCode() const

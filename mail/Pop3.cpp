@@ -30,8 +30,8 @@ TPOP3::TPOP3()
 
 void TPOP3::SetSettings(const mailInfo &info)
 {
-    // Capabilities belong to the server.
-    if (info.host != FInfo.host || info.port != FInfo.port)
+    // Capabilities belong to the server, and to what it is asked over.
+    if (info.host != FInfo.host || info.port != FInfo.port || info.security != FInfo.security)
         FPipelining = Pipelining::kNotAsked;
     FMail.SetSettings(info);
     FInfo = info;
@@ -51,6 +51,9 @@ int32_t TPOP3::Connect()
 {
     FUnread = 0;
     FLoginSent = false;
+    FRefusal.clear();
+    if (FInfo.security == ConnectionSecurity::kUnknown)
+        return pop3code::kSecurityUnknown;
     if (!FMail.Connect())
         return FMail.ErrorCode();
     return ReadReply();
@@ -66,17 +69,21 @@ int32_t TPOP3::Connect()
 // check on, it receives the very commands it received before there was a CAPA.
 int32_t TPOP3::User()
 {
+    if (FInfo.security == ConnectionSecurity::kStartTls) {
+        if (const int32_t code = StartTls(); code != pop3code::kOk)
+            return code;
+    }
     const std::string login = "USER " + FInfo.user + "\r\nPASS " + FInfo.password + "\r\nSTAT\r\n";
     int32_t code = pop3code::kOk;
     if (FPipelining == Pipelining::kListed) {
         FLoginSent = true;
         code = Send("CAPA\r\n" + login, 4);
         if (code == pop3code::kOk)
-            code = ReadCapabilities();
+            code = ReadPipelining();
     } else if (FPipelining == Pipelining::kNotAsked) {
         code = Send("CAPA\r\n", 1);
         if (code == pop3code::kOk)
-            code = ReadCapabilities();
+            code = ReadPipelining();
         if (code == pop3code::kOk && FPipelining == Pipelining::kListed) {
             FLoginSent = true;
             code = Send(login, 3);
@@ -85,13 +92,44 @@ int32_t TPOP3::User()
     if (code != pop3code::kOk)
         return code;
     // With the login sent, User, Pass and Stat read its replies in turn.
-    return Refused(FLoginSent ? ReadReply() : Command("USER " + FInfo.user + "\r\n"), pop3code::kUserRefused);
+    return LoginReply(FLoginSent ? ReadReply() : Command("USER " + FInfo.user + "\r\n"), pop3code::kUserRefused);
 }
 
 int32_t TPOP3::Pass()
 {
-    return Refused(FLoginSent ? ReadReply() : Command("PASS " + FInfo.password + "\r\n"),
-                   pop3code::kPassRefused);
+    return LoginReply(FLoginSent ? ReadReply() : Command("PASS " + FInfo.password + "\r\n"),
+                      pop3code::kPassRefused);
+}
+
+// A refused login keeps the server's reply: it often says why (an application
+// password wanted, POP3 switched off, the maildrop in use).
+int32_t TPOP3::LoginReply(int32_t code, int32_t refusedCode)
+{
+    if (code == pop3code::kServerError)
+        FRefusal = FReply;
+    return Refused(code, refusedCode);
+}
+
+// Turns the connection into TLS before anything of the login leaves. The
+// capabilities are asked for at every check, since they decide whether the
+// password may be sent at all; only STLS is taken from them: what a server
+// says before TLS may come from anyone on the path, so PIPELINING is learnt
+// inside TLS (see User). No answer, a refusal or a failed handshake ends
+// the check; there is no way back to plain text.
+int32_t TPOP3::StartTls()
+{
+    Capabilities listed;
+    int32_t code = Send("CAPA\r\n", 1);
+    if (code == pop3code::kOk)
+        code = ReadCapabilities(listed);
+    if (code != pop3code::kOk)
+        return code;
+    if (!listed.stls)
+        return pop3code::kStlsNotOffered;
+    code = Refused(Command("STLS\r\n"), pop3code::kStlsRefused);
+    if (code != pop3code::kOk)
+        return code;
+    return FMail.StartTls() ? pop3code::kOk : FMail.ErrorCode();
 }
 
 int32_t TPOP3::Stat()
@@ -217,28 +255,35 @@ int32_t TPOP3::ReadReply()
     return pop3reply::Status(FReply);
 }
 
-// Reads the reply to CAPA and its list: whether the server lists PIPELINING.
-// A server that answers otherwise than "+OK" (one without CAPA says "-ERR")
-// lists nothing.
-int32_t TPOP3::ReadCapabilities()
+// Reads the reply to CAPA and its list: whether the server lists PIPELINING
+// and STLS. A server that answers otherwise than "+OK" (one without CAPA says
+// "-ERR") lists nothing.
+int32_t TPOP3::ReadCapabilities(Capabilities &listed)
 {
+    listed = {};
     const int32_t code = ReadReply();
-    if (code == pop3code::kServerError || code == pop3code::kUnknownReply) {
-        FPipelining = Pipelining::kNotListed;
+    if (code == pop3code::kServerError || code == pop3code::kUnknownReply)
         return pop3code::kOk;
-    }
     if (code != pop3code::kOk)
         return code;
-    bool listed = false;
-    const int32_t read = ReadListing(FMail, [&listed](std::optional<std::string_view> line) {
-        // A capability is its first word, in any case; PIPELINING has no more.
-        if (line)
-            listed = listed || codepage::EqualsNoCase(line->substr(0, line->find(' ')), "PIPELINING");
+    return ReadListing(FMail, [&listed](std::optional<std::string_view> line) {
+        // A capability is its first word, in any case; PIPELINING and STLS have no more.
+        if (!line)
+            return;
+        const std::string_view name = line->substr(0, line->find(' '));
+        listed.pipelining = listed.pipelining || codepage::EqualsNoCase(name, "PIPELINING");
+        listed.stls = listed.stls || codepage::EqualsNoCase(name, "STLS");
     });
-    if (read != pop3code::kOk)
-        return read;
-    FPipelining = listed ? Pipelining::kListed : Pipelining::kNotListed;
-    return pop3code::kOk;
+}
+
+// Reads the reply to CAPA for the login: whether PIPELINING is listed.
+int32_t TPOP3::ReadPipelining()
+{
+    Capabilities listed;
+    const int32_t code = ReadCapabilities(listed);
+    if (code == pop3code::kOk)
+        FPipelining = listed.pipelining ? Pipelining::kListed : Pipelining::kNotListed;
+    return code;
 }
 
 // Takes the letter count from the STAT reply in FReply. A reply whose counts

@@ -20,7 +20,10 @@
 //
 // Round trips: the server is asked for its capabilities (CAPA) once per host
 // and port; one that lists PIPELINING takes USER, PASS and STAT together, and
-// the ids of the walk's first letters together. The walk asks for the ids of
+// the ids of the walk's first letters together. A mailbox whose connection is
+// to turn into TLS (ConnectionSecurity::kStartTls) asks for them at every
+// check before anything else, sends STLS when the server lists it and goes
+// on inside TLS; PIPELINING is learnt inside TLS alone. The walk asks for the ids of
 // its first kShortWalk letters by number; one that goes on past them asks for
 // the whole list once, when there are at most kMaxListedLetters letters (Walk).
 class TPOP3 {
@@ -58,7 +61,11 @@ public:
     // first asks for the capabilities when it is their turn (a failure there
     // fails User, a refusal or a reply that is not +OK counts as no
     // capabilities); Stat also walks the unique ids, and fails with 100 when its
-    // counts are not decimal numbers. Each reply is one line, judged up to its
+    // counts are not decimal numbers. With kStartTls, User first turns the
+    // connection into TLS and fails with pop3code::kStlsNotOffered,
+    // kStlsRefused, kStlsExtraBytes or a TLS code when it cannot: USER and PASS
+    // are never sent outside TLS then. With kUnknown, Connect fails with
+    // kSecurityUnknown before any connection. Each reply is one line, judged up to its
     // first CR, LF or zero byte, apart from the lists that CAPA and UIDL
     // without an argument give.
     int32_t Connect();
@@ -69,6 +76,10 @@ public:
     // Ends the connection without a word to the server (nothing is lost: a
     // check changes nothing on the server).
     void Close();
+
+    // The server's reply (as received, up to its line end) when it refused
+    // USER or PASS in the last check; empty otherwise.
+    const std::string &Refusal() const { return FRefusal; }
 
     int32_t LetterCount() const { return FCount; }
     int32_t NewCount() const { return FNewCount; }
@@ -105,7 +116,16 @@ private:
     int32_t Send(const std::string &commands, int32_t count);
     int32_t DiscardUnread();
     int32_t ReadReply();
-    int32_t ReadCapabilities();
+    // What an answer to CAPA lists, of what the session looks for.
+    struct Capabilities {
+        bool pipelining = false;
+        bool stls = false;
+    };
+
+    int32_t ReadCapabilities(Capabilities &listed);
+    int32_t ReadPipelining();
+    int32_t StartTls();
+    int32_t LoginReply(int32_t code, int32_t refusedCode);
     int32_t ReadStat();
     int32_t Walk();
     int32_t AskByNumber(int32_t from, int32_t to, int32_t batch, bool &done);
@@ -114,6 +134,7 @@ private:
 
     TMailPOP3 FMail;
     std::string FReply;
+    std::string FRefusal;
     mailInfo FInfo;  // letter starts as "0": nothing marked as read yet
     int32_t FCount = 0;
     int32_t FNewCount = 0;

@@ -25,6 +25,16 @@ inline constexpr int32_t kTlsFailed = 1016;
 inline constexpr int32_t kReplyTooLong = 1017;
 // The check did not end within its time limit (TClientSocks::kCheckTimeLimit).
 inline constexpr int32_t kCheckTooLong = 1018;
+// A mailbox that must turn its connection into TLS with STLS before the
+// login: the server does not list STLS among its capabilities (or has none),
+// refuses STLS, or sends bytes after its "+OK" to STLS, before the handshake.
+// The login is never sent then.
+inline constexpr int32_t kStlsNotOffered = 1019;
+inline constexpr int32_t kStlsRefused = 1020;
+inline constexpr int32_t kStlsExtraBytes = 1021;
+// The mailbox's options file names a connection security the program does
+// not know: the mailbox does not connect at all.
+inline constexpr int32_t kSecurityUnknown = 1022;
 
 // Not a check's result: what the window shows for a mailbox that has not
 // reported yet.

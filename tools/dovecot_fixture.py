@@ -8,6 +8,10 @@ for tests and benchmarks.
     dovecot_fixture.py start DIR CERT KEY   the same, but the port speaks POP3 over TLS
                                             from the first byte (ssl = required), with
                                             this certificate and key (PEM files)
+    dovecot_fixture.py start DIR CERT KEY stls
+                                            the same certificate and key, but the port
+                                            speaks plain POP3 and offers STLS (ssl = yes);
+                                            a login is taken only inside TLS
     dovecot_fixture.py add-user DIR USER PASSWORD
                                             adds a user with a plain-text password and an
                                             empty Maildir, prints the Maildir's path
@@ -78,16 +82,18 @@ def free_port():
     fail("no port is free on both %s and %s (has this machine no IPv6 loopback?)" % (HOST, HOST_IPV6))
 
 
-def config_text(folder, port, tls):
-    """tls: None for plain POP3, else (certificate path, key path)."""
+def config_text(folder, port, tls, starttls):
+    """tls: None for plain POP3, else (certificate path, key path); starttls: the
+    port speaks plain POP3 with STLS rather than TLS from the first byte."""
+    implicit = tls and not starttls
     lines = [
         "base_dir = %s/run" % folder,
         "state_dir = %s/state" % folder,
         "log_path = %s/dovecot.log" % folder,
         "protocols = pop3",
         "listen = %s, %s" % (HOST, HOST_IPV6),
-        "ssl = required" if tls else "ssl = no",
-        "disable_plaintext_auth = no",
+        ("ssl = yes" if starttls else "ssl = required") if tls else "ssl = no",
+        "disable_plaintext_auth = %s" % ("yes" if starttls else "no"),
         "auth_mechanisms = plain",
         # A refused password is answered at once instead of after two seconds.
         "auth_failure_delay = 0",
@@ -106,11 +112,11 @@ def config_text(folder, port, tls):
         "service pop3-login {",
         "  inet_listener pop3 {",
         "    address = %s, %s" % (HOST, HOST_IPV6),
-        "    port = %d" % (0 if tls else port),
+        "    port = %d" % (0 if implicit else port),
         "  }",
         "  inet_listener pop3s {",
         "    address = %s, %s" % (HOST, HOST_IPV6),
-        "    port = %d" % (port if tls else 0),
+        "    port = %d" % (port if implicit else 0),
         "    ssl = yes",
         "  }",
         "}",
@@ -193,9 +199,12 @@ def log_tail(folder):
         return "(no log)\n"
 
 
-def start(folder, certificate=None, key=None):
+def start(folder, certificate=None, key=None, mode=None):
     folder = os.path.abspath(folder)
     tls = (os.path.abspath(certificate), os.path.abspath(key)) if certificate else None
+    if mode not in (None, "stls"):
+        fail("the mode after CERT KEY can only be stls")
+    starttls = mode == "stls"
     # The mail processes run as the mail owner and must reach the passwd file and the homes.
     os.chmod(folder, 0o755)
     for sub in ("run", "state", "home", "users"):
@@ -207,7 +216,7 @@ def start(folder, certificate=None, key=None):
     for _ in range(START_ATTEMPTS):
         port = free_port()
         with open(config, "w") as f:
-            f.write(config_text(folder, port, tls))
+            f.write(config_text(folder, port, tls, starttls))
         if os.path.exists(pid_file):
             os.remove(pid_file)
         # The master puts itself in the background; its output goes to a file so that
@@ -215,7 +224,7 @@ def start(folder, certificate=None, key=None):
         with open(os.path.join(folder, "start.out"), "w") as out:
             started = subprocess.run([binary, "-c", config], stdin=subprocess.DEVNULL,
                                      stdout=out, stderr=subprocess.STDOUT)
-        if started.returncode == 0 and wait_ready(folder, port, tls):
+        if started.returncode == 0 and wait_ready(folder, port, tls and not starttls):
             print(port)
             return
         stop(folder)
@@ -298,10 +307,10 @@ def stop(folder):
 
 
 def main(argv):
-    commands = {"start": (start, (1, 3)), "add-user": (add_user, (3,)),
+    commands = {"start": (start, (1, 3, 4)), "add-user": (add_user, (3,)),
                 "deliver": (deliver, (2, 3)), "stop": (stop, (1,))}
     if len(argv) < 2 or argv[1] not in commands or len(argv) - 2 not in commands[argv[1]][1]:
-        fail("usage: start DIR [CERT KEY] | add-user DIR USER PASSWORD"
+        fail("usage: start DIR [CERT KEY [stls]] | add-user DIR USER PASSWORD"
              " | deliver DIR USER [COUNT] | stop DIR")
     command, _ = commands[argv[1]]
     command(*argv[2:])

@@ -196,7 +196,7 @@ TEST(DialogsTest, TheFourDialogsHaveTheirCaptionsAndSizes)
     TFrmGlobOpt globOpt;
     TFrmConfirm confirm;
     const std::vector<std::tuple<QDialog *, QString, QSize>> dialogs = {
-        {&option, QStringLiteral("Настройки нового ящика"), {256, 324}},
+        {&option, QStringLiteral("Настройки нового ящика"), {256, 352}},
         {&about, QStringLiteral("О программе Velmo v") + QLatin1String(kVelmoVersion), {418, 262}},
         {&globOpt, QStringLiteral("Общие настройки программы"), {356, 181}},
         {&confirm, QStringLiteral("Подтверждение"), {294, 113}},

@@ -6,6 +6,7 @@
 #include "app/StatusBar.h"
 #include "app/StringGrid.h"
 #include "app/TimeText.h"
+#include "mail/ResultCodes.h"
 #include "tests/app/DialogScript.h"
 #include "tests/app/ModalBoxWatcher.h"
 #include "tests/app/TypedOptions.h"
@@ -15,6 +16,7 @@
 #include "tests/support/GateServer.h"
 #include "tests/support/TestMailbox.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,7 +177,7 @@ protected:
                                       const std::string &minutes)
     {
         return "[user]\r\nhost=h\r\nport=" + port + "\r\nuser=u\r\npassword=pw 1\r\ntime=" + minutes
-            + "\r\nletter=0\r\nnamemail=" + name + "\r\n";
+            + "\r\nletter=0\r\nnamemail=" + name + "\r\nsecurity=auto\r\n";
     }
 
     // Answers the create command's dialog: checks that it shows the presets,
@@ -337,7 +339,8 @@ TEST_F(MailboxCommandsTest, CreateWritesTheOptionsFileAndAppendsACheckedRow)
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(watcher.Boxes().empty());
     EXPECT_EQ(FDir.Read("velmo/box/options.velmo"),
-              "[user]\r\nhost=h\r\nport=995\r\nuser=u\r\npassword=pw 1\r\ntime=5\r\nletter=0\r\nnamemail=box\r\n");
+              "[user]\r\nhost=h\r\nport=995\r\nuser=u\r\npassword=pw 1\r\ntime=5\r\nletter=0\r\nnamemail=box\r\n"
+              "security=auto\r\n");
     EXPECT_EQ(form->mailCount, 3);
     EXPECT_EQ(form->StringGrid1->RowCount(), 4);
     EXPECT_EQ(RowCells(*form->StringGrid1, 3), (std::vector<std::string>{"box", "", "", "", ""}));
@@ -572,7 +575,7 @@ TEST_F(MailboxCommandsTest, EditShowsTheSettingsAndASaveWithoutChangeKeepsEveryt
     EXPECT_EQ(FDir.Read("velmo/box/options.velmo"),
               "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(FLetters.Port())
                   + "\r\nextra=kept\r\nuser=user\r\npassword=secret\r\ntime=15\r\nletter=a4\r\n"
-                    "namemail=box\r\n[mine]\r\nkey=value\r\n");
+                    "namemail=box\r\nsecurity=auto\r\n[mine]\r\nkey=value\r\n");
     EXPECT_EQ(form->mailList[0]->info, info);
     EXPECT_EQ(form->mailList[0]->state, CheckState::kNewLetters);
     EXPECT_EQ(RowCells(*form->StringGrid1, 1), row);
@@ -580,6 +583,111 @@ TEST_F(MailboxCommandsTest, EditShowsTheSettingsAndASaveWithoutChangeKeepsEveryt
     Steps("box").Grant(1);
     EXPECT_TRUE(WaitUntilWaiting("box", 1));
     EXPECT_EQ(FLetters.ConnectionCount(), 1u);
+}
+
+// --- Connection security.
+
+// The security each options file names, a missing key as in the files of
+// earlier versions; one the program does not know leaves its mailbox
+// unchecked with a row that says why, and its file as it was.
+TEST_F(MailboxCommandsTest, EachMailboxTakesTheSecurityItsFileNames)
+{
+    const std::string plain = "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(FQuiet.Port())
+                              + "\r\nuser=user\r\npassword=secret\r\ntime=10\r\nletter=0\r\n";
+    const std::string unknown = plain + "namemail=e\r\nsecurity=ssl\r\n";
+    MakeMailbox("a", plain + "namemail=a\r\n");
+    MakeMailbox("b", plain + "namemail=b\r\nsecurity=auto\r\n");
+    MakeMailbox("c", plain + "namemail=c\r\nsecurity=tls\r\n");
+    MakeMailbox("d", plain + "namemail=d\r\nSecurity = STARTTLS\r\n");
+    MakeMailbox("e", unknown);
+    auto form = OpenWindow();
+    ASSERT_EQ(form->mailCount, 5);
+    const ConnectionSecurity expected[] = {ConnectionSecurity::kAuto, ConnectionSecurity::kAuto,
+                                           ConnectionSecurity::kTls, ConnectionSecurity::kStartTls,
+                                           ConnectionSecurity::kUnknown};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(form->mailList[i]->info.security, expected[i]) << i;
+
+    ASSERT_TRUE(WaitForStatus(*form, 5, statustext::Failed(pop3code::kSecurityUnknown)));
+    EXPECT_EQ(form->mailList[4]->state, CheckState::kFailed);
+    form->StringGrid1->SetRow(5);
+    form->StringGrid1Click();
+    EXPECT_EQ(form->StatusBar1->PanelText(3),
+              codepage::Cp1251("Неизвестное значение «security» в файле настроек ящика; ящик не проверяется"));
+    EXPECT_EQ(FDir.Read("velmo/e/options.velmo"), unknown);
+}
+
+// The dialog shows the security and an edit writes the one chosen, in place;
+// a value the program does not know shows as no choice and stays in the file
+// until another is chosen.
+TEST_F(MailboxCommandsTest, TheSecurityRoundTripsThroughTheEditDialog)
+{
+    mailInfo info = TestMailbox(FLetters.Port());
+    info.namemail = "a";
+    info.security = ConnectionSecurity::kStartTls;
+    MakeMailbox("a", OptionsFileText(info));
+    const std::string unknown = "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(FQuiet.Port())
+                                + "\r\nuser=user\r\npassword=secret\r\ntime=10\r\nletter=0\r\nnamemail=b\r\n"
+                                  "security=ssl\r\n";
+    MakeMailbox("b", unknown);
+    auto form = OpenWindow();
+    ASSERT_EQ(form->mailCount, 2);
+    ASSERT_TRUE(WaitForStatus(*form, 2, statustext::Failed(pop3code::kSecurityUnknown)));
+
+    EXPECT_TRUE(EditRow(*form, 1, [this] {
+                    EXPECT_EQ(FrmOption.ComboBox1->currentIndex(), 2);
+                    EXPECT_EQ(FrmOption.ComboBox1->currentText(), QStringLiteral("STARTTLS"));
+                    FrmOption.ComboBox1->setCurrentIndex(1);
+                    FrmOption.Button1->click();
+                }).empty());
+    info.security = ConnectionSecurity::kTls;
+    EXPECT_EQ(FDir.Read("velmo/a/options.velmo"), OptionsFileText(info));
+    EXPECT_EQ(form->mailList[0]->info.security, ConnectionSecurity::kTls);
+    EXPECT_TRUE(EditRow(*form, 1, [this] {
+                    EXPECT_EQ(FrmOption.ComboBox1->currentText(), QStringLiteral("TLS"));
+                    FrmOption.ComboBox1->setCurrentIndex(0);
+                    FrmOption.Button1->click();
+                }).empty());
+    info.security = ConnectionSecurity::kAuto;
+    EXPECT_EQ(FDir.Read("velmo/a/options.velmo"), OptionsFileText(info));
+
+    EXPECT_TRUE(EditRow(*form, 2, [this] {
+                    EXPECT_EQ(FrmOption.ComboBox1->currentIndex(), -1);
+                    FrmOption.Button1->click();
+                }).empty());
+    EXPECT_EQ(FDir.Read("velmo/b/options.velmo"), unknown);
+    EXPECT_EQ(form->mailList[1]->info.security, ConnectionSecurity::kUnknown);
+    EXPECT_TRUE(EditRow(*form, 2, [this] {
+                    FrmOption.ComboBox1->setCurrentIndex(2);
+                    FrmOption.Button1->click();
+                }).empty());
+    mailInfo chosen = TestMailbox(FQuiet.Port());
+    chosen.namemail = "b";
+    chosen.security = ConnectionSecurity::kStartTls;
+    EXPECT_EQ(FDir.Read("velmo/b/options.velmo"), OptionsFileText(chosen));
+    EXPECT_EQ(form->mailList[1]->info.security, ConnectionSecurity::kStartTls);
+}
+
+// A new mailbox takes the security chosen in the dialog, automatic unless
+// another is chosen.
+TEST_F(MailboxCommandsTest, CreateWritesTheChosenSecurity)
+{
+    auto form = OpenWindow();
+    DialogScript script;
+    script.Then(FrmOption, [this] {
+        EXPECT_EQ(FrmOption.ComboBox1->currentIndex(), 0);
+        EXPECT_EQ(FrmOption.ComboBox1->currentText(), QStringLiteral("Автоматически (995 — TLS)"));
+        Type(FrmOption, {.name = "box", .host = "h", .port = "110", .user = "u", .password = "pw 1", .interval = "5"});
+        FrmOption.ComboBox1->setCurrentIndex(2);
+        FrmOption.Button1->click();
+    });
+    Run(form->ItemCreateNewMail);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(FDir.Read("velmo/box/options.velmo"),
+              "[user]\r\nhost=h\r\nport=110\r\nuser=u\r\npassword=pw 1\r\ntime=5\r\nletter=0\r\nnamemail=box\r\n"
+              "security=starttls\r\n");
+    ASSERT_EQ(form->mailCount, 1);
+    EXPECT_EQ(form->mailList[0]->info.security, ConnectionSecurity::kStartTls);
 }
 
 TEST_F(MailboxCommandsTest, ANewUserNameStartsTheCountsAfreshAndChecksAgain)

@@ -271,7 +271,7 @@ TEST_F(ReadCommandsTest, AMultiLineUniqueIdReplyWritesOnlyItsFirstLine)
 
     EXPECT_EQ(FDir.Read("velmo/box/options.velmo"),
               "[user]\r\nhost=127.0.0.1\r\nport=" + std::to_string(server.Port())
-                  + "\r\nuser=user\r\npassword=secret\r\ntime=10\r\nletter=z\r\nnamemail=box\r\n");
+                  + "\r\nuser=user\r\npassword=secret\r\ntime=10\r\nletter=z\r\nnamemail=box\r\nsecurity=auto\r\n");
     EXPECT_TRUE(watcher.Boxes().empty());
     EXPECT_EQ(form->mailList[0]->info.letter, "z");
 }

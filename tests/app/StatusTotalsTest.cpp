@@ -13,6 +13,7 @@
 #include "tests/app/WindowFixture.h"
 #include "tests/support/LoopbackPorts.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,10 +86,11 @@ TEST_F(StatusTotalsTest, ClickingARowShowsTheResultTextOfItsLastCheck)
     for (int row : {1, 2, 3, 5})
         ASSERT_TRUE(WaitUntil([&] { return !form->StringGrid1->Cells(3, row).empty(); })) << row;
 
+    // A refused login is followed by the server's words.
     const std::vector<std::string> texts = {
         "Проверен успешно",
-        "Неверный пользователь и/или пароль",
-        "Напишите разработчику о данной ошибке",
+        "Неверный пользователь и/или пароль: denied",
+        "Напишите разработчику о данной ошибке: who",
         "Данный ящик еще не проверен",
         "Сервер отклонил соединение",
     };
@@ -126,6 +128,10 @@ TEST_F(StatusTotalsTest, ResultTexts)
         {1016, "Ошибка защищенного соединения"},
         {1017, "Слишком длинный ответ сервера"},
         {1018, "Проверка не завершилась вовремя"},
+        {1019, "Сервер не поддерживает защищённый вход (STLS)"},
+        {1020, "Сервер отказал в защищённом входе (STLS)"},
+        {1021, "Сервер прислал лишние данные перед защищённым входом (STLS); пароль не отправлен"},
+        {1022, "Неизвестное значение «security» в файле настроек ящика; ящик не проверяется"},
         {10060, "Таймаут соединения"},
         {11001, "Сервер не найден"},
         {11004, "Сервер не найден"},
@@ -146,6 +152,68 @@ TEST_F(StatusTotalsTest, ResultTexts)
     };
     for (const auto &[code, text] : cases)
         EXPECT_EQ(TForm1::ResultText(code), codepage::Cp1251(text)) << code;
+}
+
+// The server's words after the result text, and what a response code at
+// their start means.
+TEST_F(StatusTotalsTest, ClickTextsOfRefusedLogins)
+{
+    const std::string wrongLogin = "Неверный пользователь и/или пароль: ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "Неверный пользователь и/или пароль"},
+        {"denied", wrongLogin + "denied"},
+        {"[AUTH] Application-specific password required",
+         wrongLogin + "[AUTH] Application-specific password required Сервер не принял имя или пароль; "
+                      "возможно, он ждёт пароль приложения."},
+        {"[SYS/TEMP] busy", wrongLogin + "[SYS/TEMP] busy Временный сбой на сервере; попробуйте позже."},
+        {"[sys/perm] POP disabled",
+         wrongLogin + "[sys/perm] POP disabled Сервер отказывает во входе; возможно, доступ по POP3 выключен "
+                      "в веб-настройках ящика."},
+        {"[IN-USE] locked",
+         wrongLogin + "[IN-USE] locked Ящик занят другой программой; закройте её или подождите."},
+        {"[LOGIN-DELAY] 900",
+         wrongLogin + "[LOGIN-DELAY] 900 Сервер не разрешает входить так часто; увеличьте интервал опроса."},
+        {"[UNKNOWN-CODE] x", wrongLogin + "[UNKNOWN-CODE] x"},
+    };
+    for (const auto &[refusal, text] : cases)
+        EXPECT_EQ(TForm1::ClickText(1012, refusal), codepage::Cp1251(text)) << refusal;
+}
+
+// What a server says is shown as the characters it holds: markup is no markup
+// in the status bar, and a reply of a megabyte fails the check as any
+// over-long line does, with nothing of it shown.
+TEST_F(StatusTotalsTest, TheServersWordsAreShownAsPlainText)
+{
+    const std::string markup = "<b>bold</b> <a href=\"https://example.org\">link</a>";
+    ScriptedPop3Server marked(Replies({"+OK ready", "+OK", "-ERR [AUTH] " + markup}));
+    ScriptedPop3Server huge({ScriptedPop3Server::Reply("+OK ready\r\n"), ScriptedPop3Server::Reply("+OK\r\n"),
+                             ScriptedPop3Server::Reply("-ERR " + std::string(1 << 20, 'x') + "\r\n")});
+    MakeServerMailbox("a", marked.Port());
+    MakeServerMailbox("b", huge.Port());
+    auto form = OpenWindow();
+    form->show();
+    for (int row : {1, 2})
+        ASSERT_TRUE(WaitUntil([&] { return !form->StringGrid1->Cells(3, row).empty(); })) << row;
+
+    TStringGrid &grid = *form->StringGrid1;
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(0, 1)).center());
+    const std::string shown = form->StatusBar1->PanelText(3);
+    EXPECT_EQ(shown.substr(0, shown.find(" " + codepage::Cp1251("Сервер"))),
+              codepage::Cp1251("Неверный пользователь и/или пароль: [AUTH] ") + markup);
+    const QList<QLabel *> labels = form->StatusBar1->findChildren<QLabel *>();
+    bool found = false;
+    for (const QLabel *label : labels) {
+        if (label->text() == FromCp1251(shown)) {
+            found = true;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_TRUE(found);
+    // The tray tip holds the totals alone.
+    EXPECT_FALSE(form->TrayIcon1->Hint().contains(QStringLiteral("<b>")));
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 1)).center());
+    EXPECT_EQ(form->StatusBar1->PanelText(3), codepage::Cp1251("Слишком длинный ответ сервера"));
 }
 
 TEST_F(StatusTotalsTest, WithoutMailboxesTheResultTextStaysAndTotalsAreZero)

@@ -13,7 +13,7 @@ std::string OptionsFileText(const std::string &name, const MailboxValues &values
     return std::string("; kept by hand\r\n[user]\r\nhost=") + values.host
         + "\r\nport=" + std::to_string(values.port) + "\r\nextra=kept\r\nuser=" + values.user
         + "\r\npassword=" + values.password + "\r\ntime=" + std::to_string(values.minutes)
-        + "\r\nletter=0\r\nnamemail=" + name + "\r\n\r\n[other]\r\nkey=value\r\n";
+        + "\r\nletter=0\r\nnamemail=" + name + "\r\nsecurity=auto\r\n\r\n[other]\r\nkey=value\r\n";
 }
 
 std::string GlobalOptionsFileText(const ProgramValues &values)

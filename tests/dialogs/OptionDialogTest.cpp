@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -332,8 +333,8 @@ TEST_F(OptionDialogTest, EveryOtherWayOutReturnsCancelledAndEachShowingStartsCan
 TEST_F(OptionDialogTest, FormHasItsGroupsFieldsAndButtons)
 {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Настройки нового ящика"));
-    EXPECT_EQ(dialog.minimumSize(), QSize(256, 324));
-    EXPECT_EQ(dialog.maximumSize(), QSize(256, 324));
+    EXPECT_EQ(dialog.minimumSize(), QSize(256, 352));
+    EXPECT_EQ(dialog.maximumSize(), QSize(256, 352));
 
     struct Group {
         QGroupBox *box;
@@ -342,8 +343,8 @@ TEST_F(OptionDialogTest, FormHasItsGroupsFieldsAndButtons)
     };
     for (const Group &g : std::vector<Group>{
              {dialog.GroupBox3, QStringLiteral("Название ящика"), QRect(4, 1, 241, 56)},
-             {dialog.GroupBox1, QStringLiteral("Учетная запись"), QRect(4, 65, 241, 144)},
-             {dialog.GroupBox2, QStringLiteral("Интервал опроса, мин"), QRect(4, 217, 241, 64)},
+             {dialog.GroupBox1, QStringLiteral("Учетная запись"), QRect(4, 65, 241, 172)},
+             {dialog.GroupBox2, QStringLiteral("Интервал опроса, мин"), QRect(4, 245, 241, 64)},
          }) {
         EXPECT_EQ(g.box->title(), g.caption);
         EXPECT_EQ(g.box->geometry(), g.geometry);
@@ -352,7 +353,7 @@ TEST_F(OptionDialogTest, FormHasItsGroupsFieldsAndButtons)
     struct Row {
         QLabel *label;
         QString caption;
-        QLineEdit *field;
+        QWidget *field;
         QGroupBox *group;
         int line;
         int width;
@@ -361,8 +362,9 @@ TEST_F(OptionDialogTest, FormHasItsGroupsFieldsAndButtons)
              {dialog.Label8, QStringLiteral("Название ящика:"), dialog.Edit7, dialog.GroupBox3, 0, 121},
              {dialog.Label3, QStringLiteral("Сервер POP3:"), dialog.Edit1, dialog.GroupBox1, 0, 121},
              {dialog.Label4, QStringLiteral("Порт:"), dialog.Edit2, dialog.GroupBox1, 1, 56},
-             {dialog.Label1, QStringLiteral("Пользователь:"), dialog.Edit3, dialog.GroupBox1, 2, 121},
-             {dialog.Label2, QStringLiteral("Пароль:"), dialog.Edit4, dialog.GroupBox1, 3, 121},
+             {dialog.Label6, QStringLiteral("Защита соединения:"), dialog.ComboBox1, dialog.GroupBox1, 2, 121},
+             {dialog.Label1, QStringLiteral("Пользователь:"), dialog.Edit3, dialog.GroupBox1, 3, 121},
+             {dialog.Label2, QStringLiteral("Пароль:"), dialog.Edit4, dialog.GroupBox1, 4, 121},
              {dialog.Label5, QStringLiteral("Время:"), dialog.Edit5, dialog.GroupBox2, 0, 56},
          }) {
         SCOPED_TRACE(r.caption.toStdString());
@@ -381,11 +383,19 @@ TEST_F(OptionDialogTest, FormHasItsGroupsFieldsAndButtons)
     }
 
     EXPECT_EQ(dialog.Button1->text(), QStringLiteral("Сохранить"));
-    EXPECT_EQ(dialog.Button1->geometry(), QRect(88, 291, 75, 23));
+    EXPECT_EQ(dialog.Button1->geometry(), QRect(88, 319, 75, 23));
     EXPECT_EQ(dialog.Button2->text(), QStringLiteral("Отмена"));
-    EXPECT_EQ(dialog.Button2->geometry(), QRect(170, 291, 75, 23));
+    EXPECT_EQ(dialog.Button2->geometry(), QRect(170, 319, 75, 23));
     EXPECT_TRUE(dialog.Button1->isDefault());
     EXPECT_FALSE(dialog.Button2->isDefault());
+
+    // The connection security: three choices, the automatic one first and chosen.
+    ASSERT_EQ(dialog.ComboBox1->count(), 3);
+    EXPECT_EQ(dialog.ComboBox1->itemText(0), QStringLiteral("Автоматически (995 — TLS)"));
+    EXPECT_EQ(dialog.ComboBox1->itemText(1), QStringLiteral("TLS"));
+    EXPECT_EQ(dialog.ComboBox1->itemText(2), QStringLiteral("STARTTLS"));
+    EXPECT_EQ(dialog.ComboBox1->currentIndex(), 0);
+    EXPECT_FALSE(dialog.ComboBox1->isEditable());
 
     dialog.Edit4->setText(QStringLiteral("pässword"));
     EXPECT_EQ(dialog.Edit4->displayText(), QStringLiteral("********"));
@@ -394,7 +404,7 @@ TEST_F(OptionDialogTest, FormHasItsGroupsFieldsAndButtons)
 
 TEST_F(OptionDialogTest, TabGoesDownTheRowsThenToTheButtons)
 {
-    const std::vector<QWidget *> order = {dialog.Edit7, dialog.Edit1, dialog.Edit2, dialog.Edit3,
+    const std::vector<QWidget *> order = {dialog.Edit7, dialog.Edit1, dialog.Edit2,   dialog.ComboBox1, dialog.Edit3,
                                           dialog.Edit4, dialog.Edit5, dialog.Button1, dialog.Button2};
     const ModalRun run = RunModal(dialog, [&] {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));

@@ -205,19 +205,20 @@ protected:
     }
 
     // Insert in the main window, then the create dialog filled by keys: the
-    // name, server 127.0.0.1, the port (its preset selected by the Tab), user
-    // "tester", password "pw 1", 5 minutes; Enter saves. Waits until the
-    // dialog has closed.
+    // name, server 127.0.0.1, the port (its preset selected by the Tab), the
+    // connection security passed over as preset, user "tester", password
+    // "pw 1", 5 minutes; Enter saves. Waits until the dialog has closed.
     void CreateByKeys(const std::string &name, const std::string &port) const
     {
         Focus(FMain);
         desktop::Key(*FDesktop, "Insert");
         const WindowId dialog = FocusedDialog(kCreateTitle);
         desktop::Type(*FDesktop, name);
-        for (const std::string &field : {std::string("127.0.0.1"), port, std::string("tester"),
+        for (const std::string &field : {std::string("127.0.0.1"), port, std::string(), std::string("tester"),
                                          std::string("pw 1"), std::string("5")}) {
             desktop::Key(*FDesktop, "Tab");
-            desktop::Type(*FDesktop, field);
+            if (!field.empty())
+                desktop::Type(*FDesktop, field);
         }
         desktop::Key(*FDesktop, "Return");
         EXPECT_TRUE(PollEvery(kLookStep, [&] { return !Viewable(dialog); }, kLimit)) << "the dialog stays open";
@@ -227,7 +228,8 @@ protected:
     static std::string CreatedOptions(const std::string &name, const std::string &port)
     {
         return "[user]\r\nhost=127.0.0.1\r\nport=" + port
-            + "\r\nuser=tester\r\npassword=pw 1\r\ntime=5\r\nletter=0\r\nnamemail=" + name + "\r\n";
+            + "\r\nuser=tester\r\npassword=pw 1\r\ntime=5\r\nletter=0\r\nnamemail=" + name
+            + "\r\nsecurity=auto\r\n";
     }
 
     // Delete in the focused main window, answered "Да" with a click; the

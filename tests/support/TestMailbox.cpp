@@ -10,6 +10,17 @@ namespace {
 
 constexpr int32_t kMinuteMs = 60000;
 
+std::string SecurityLine(ConnectionSecurity security)
+{
+    switch (security) {
+    case ConnectionSecurity::kAuto: return "security=auto\r\n";
+    case ConnectionSecurity::kTls: return "security=tls\r\n";
+    case ConnectionSecurity::kStartTls: return "security=starttls\r\n";
+    case ConnectionSecurity::kUnknown: break;
+    }
+    return "";
+}
+
 }  // namespace
 
 mailInfo TestMailbox(int32_t port)
@@ -32,7 +43,7 @@ std::string OptionsFileText(const mailInfo &info)
     return "[user]\r\nhost=" + info.host + "\r\nport=" + std::to_string(info.port)
         + "\r\nuser=" + info.user + "\r\npassword=" + info.password
         + "\r\ntime=" + std::to_string(minutes) + "\r\nletter=" + info.letter
-        + "\r\nnamemail=" + info.namemail + "\r\n";
+        + "\r\nnamemail=" + info.namemail + "\r\n" + SecurityLine(info.security);
 }
 
 void WriteMailboxFolder(const TempDir &workFolder, const std::string &name, int32_t port, const std::string &letter)

@@ -14,7 +14,8 @@ mailInfo TestMailbox(int32_t port);
 // The bytes of the options file that holds these settings, lines in the order
 // the create command writes them and ended by CR LF: the section line of
 // "user", host, port, user, password, time (the interval in whole minutes),
-// letter, namemail.
+// letter, namemail, security ("auto", "tls", "starttls"; nothing for a
+// security the program does not know).
 std::string OptionsFileText(const mailInfo &info);
 
 class TempDir;

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -31,7 +33,9 @@ constexpr std::size_t kChunk = 4096;
 // input buffer.
 class TlsPop3Server::Link {
 public:
-    Link(int fd, int wake, ssl_ctx_st *context) : FFd(fd), FWake(wake), FSsl(SSL_new(context))
+    // onReceived: every byte read from the socket, as it came.
+    Link(int fd, int wake, ssl_ctx_st *context, std::function<void(const std::string &)> onReceived)
+        : FFd(fd), FWake(wake), FSsl(SSL_new(context)), FOnReceived(std::move(onReceived))
     {
         BIO *in = BIO_new(BIO_s_mem());
         BIO *out = BIO_new(BIO_s_mem());
@@ -112,18 +116,38 @@ public:
     // closed, the connection failed or the server stops.
     bool Pump()
     {
-        pollfd fds[2] = {{FFd, POLLIN, 0}, {FWake, POLLIN, 0}};
-        int ready;
-        while ((ready = ::poll(fds, 2, -1)) < 0 && errno == EINTR) {
-        }
-        if (ready < 0 || fds[1].revents != 0)
-            return false;
-        char chunk[kChunk];
-        const ssize_t n = ::recv(FFd, chunk, sizeof chunk, 0);
-        return n > 0 && BIO_write(SSL_get_rbio(FSsl), chunk, static_cast<int>(n)) == n;
+        std::string bytes;
+        return ReceiveSome(bytes)
+               && BIO_write(SSL_get_rbio(FSsl), bytes.data(), static_cast<int>(bytes.size()))
+                      == static_cast<int>(bytes.size());
     }
 
-private:
+    // Reads the next plain command line (up to its "\n") into line.
+    bool ReadPlainLine(std::string &line)
+    {
+        for (;;) {
+            const std::size_t end = FPlainPending.find('\n');
+            if (end != std::string::npos) {
+                line = FPlainPending.substr(0, end + 1);
+                FPlainPending.erase(0, end + 1);
+                return true;
+            }
+            std::string bytes;
+            if (!ReceiveSome(bytes))
+                return false;
+            FPlainPending += bytes;
+        }
+    }
+
+    // What came in plain text after the last line goes to OpenSSL's input.
+    bool HandPlainToTls()
+    {
+        const int length = static_cast<int>(FPlainPending.size());
+        const bool handed = length == 0 || BIO_write(SSL_get_rbio(FSsl), FPlainPending.data(), length) == length;
+        FPlainPending.clear();
+        return handed;
+    }
+
     bool SendAll(const std::string &bytes) const
     {
         std::size_t sent = 0;
@@ -138,10 +162,32 @@ private:
         return true;
     }
 
+private:
+    // The socket's next bytes; false when the peer closed, the connection
+    // failed or the server stops.
+    bool ReceiveSome(std::string &bytes)
+    {
+        pollfd fds[2] = {{FFd, POLLIN, 0}, {FWake, POLLIN, 0}};
+        int ready;
+        while ((ready = ::poll(fds, 2, -1)) < 0 && errno == EINTR) {
+        }
+        if (ready < 0 || fds[1].revents != 0)
+            return false;
+        char chunk[kChunk];
+        const ssize_t n = ::recv(FFd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return false;
+        bytes.assign(chunk, static_cast<std::size_t>(n));
+        FOnReceived(bytes);
+        return true;
+    }
+
     const int FFd;
     const int FWake;
     SSL *const FSsl;
+    const std::function<void(const std::string &)> FOnReceived;
     std::string FPending;
+    std::string FPlainPending;
 };
 
 TlsPop3Server::TlsPop3Server(Options options) : FOptions(std::move(options)), FCertificate(kLoopbackAddress)
@@ -192,6 +238,24 @@ std::string TlsPop3Server::Received() const
     return FReceived;
 }
 
+std::string TlsPop3Server::PlainReceived() const
+{
+    std::lock_guard lock(FLock);
+    return FPlainReceived;
+}
+
+std::string TlsPop3Server::Wire() const
+{
+    std::lock_guard lock(FLock);
+    return FWire;
+}
+
+void TlsPop3Server::Record(std::string &record, const std::string &bytes)
+{
+    std::lock_guard lock(FLock);
+    record += bytes;
+}
+
 void TlsPop3Server::AcceptLoop()
 {
     for (;;) {
@@ -212,7 +276,10 @@ void TlsPop3Server::AcceptLoop()
 
 void TlsPop3Server::Serve(int fd)
 {
-    Link link(fd, FWake[0], FContext);
+    Link link(fd, FWake[0], FContext, [this](const std::string &bytes) { Record(FWire, bytes); });
+    const bool plainFirst = !FOptions.plainReplies.empty();
+    if (plainFirst && !ServePlain(link))
+        return;
     if (!link.Drive([&] { return SSL_do_handshake(link.Ssl()); }, FOptions.dripHandshake, FOptions.pause))
         return;
     ++FHandshakes;
@@ -226,10 +293,7 @@ void TlsPop3Server::Serve(int fd)
         for (;;) {
             if (!link.ReadLine(line))
                 return false;
-            {
-                std::lock_guard lock(FLock);
-                FReceived += line;
-            }
+            Record(FReceived, line);
             if (line != kCapaCommand)
                 return true;
             if (!SendReply(link, std::string(kCapaRefusal)))
@@ -237,11 +301,34 @@ void TlsPop3Server::Serve(int fd)
         }
     };
     std::string line;
+    // Inside TLS after STLS, the client speaks first: no greeting.
     for (const std::string &reply : FOptions.replies) {
-        if (!SendReply(link, reply) || !readCommand(line))
+        if (plainFirst && (!readCommand(line) || !SendReply(link, reply)))
+            return;
+        if (!plainFirst && (!SendReply(link, reply) || !readCommand(line)))
             return;
     }
     // A command line that finds no reply left ends the connection.
+}
+
+// The plain part of a connection; true when the handshake is to follow.
+bool TlsPop3Server::ServePlain(Link &link)
+{
+    std::string line;
+    for (std::size_t i = 0; i < FOptions.plainReplies.size(); ++i) {
+        if (i > 0) {
+            if (!link.ReadPlainLine(line))
+                return false;
+            Record(FPlainReceived, line);
+        }
+        if (!link.SendAll(FOptions.plainReplies[i]))
+            return false;
+    }
+    if (FOptions.startTls)
+        return link.HandPlainToTls();
+    while (link.ReadPlainLine(line))
+        Record(FPlainReceived, line);
+    return false;
 }
 
 // Asks for a new handshake and serves it; false when the client refuses it or

@@ -29,6 +29,14 @@ struct ssl_ctx_st;
 // instead, as from a server without CAPA, and uses up no reply. The replies are sent as they are (the caller writes the
 // "\r\n").
 //
+// With plainReplies, a connection begins in plain text, as on a port where
+// the client turns the connection into TLS (STLS): the first plain reply is
+// the greeting, each later one answers a command line (CAPA included). After
+// the last plain reply, with startTls the handshake follows and the replies
+// answer the command lines that come inside TLS, one each (CAPA there gets
+// kCapaRefusal); without it, the server records what comes until the client
+// closes.
+//
 // Stop() (also run by the destructor) wakes every wait at once.
 class TlsPop3Server {
 public:
@@ -47,6 +55,9 @@ public:
         // handshake, and again after each one completes, until the client
         // refuses or the connection ends.
         bool renegotiate = false;
+        // Plain text first; see above.
+        std::vector<std::string> plainReplies;
+        bool startTls = false;
     };
 
     // Starts listening at once; throws std::runtime_error when it cannot.
@@ -60,6 +71,10 @@ public:
 
     // The command bytes received, decrypted, of every connection in turn.
     std::string Received() const;
+    // The command bytes received in plain text before any handshake.
+    std::string PlainReceived() const;
+    // Every byte received from the socket, as it came (TLS records encrypted).
+    std::string Wire() const;
     // Connections whose handshake completed.
     std::size_t Handshakes() const { return FHandshakes; }
     // New handshakes completed at the server's request.
@@ -72,6 +87,8 @@ private:
 
     void AcceptLoop();
     void Serve(int fd);
+    bool ServePlain(Link &link);
+    void Record(std::string &record, const std::string &bytes);
     bool Renegotiate(Link &link);
     bool SendReply(Link &link, const std::string &reply);
 
@@ -84,6 +101,8 @@ private:
 
     mutable std::mutex FLock;
     std::string FReceived;  // under FLock
+    std::string FPlainReceived;  // under FLock
+    std::string FWire;           // under FLock
     std::atomic<std::size_t> FHandshakes{0};
     std::atomic<std::size_t> FRenegotiations{0};
 

@@ -62,10 +62,13 @@ DovecotServer::DovecotServer()
     Start({"start", FDir.Path()});
 }
 
-DovecotServer::DovecotServer(const TlsFiles &tls)
+DovecotServer::DovecotServer(const TlsFiles &tls, TlsMode mode)
     : FStartTime(static_cast<int64_t>(std::time(nullptr)))
 {
-    Start({"start", FDir.Path(), tls.certificatePath, tls.keyPath});
+    std::vector<std::string> args = {"start", FDir.Path(), tls.certificatePath, tls.keyPath};
+    if (mode == TlsMode::kStartTls)
+        args.emplace_back("stls");
+    Start(std::move(args));
 }
 
 void DovecotServer::Start(std::vector<std::string> args)

@@ -26,9 +26,12 @@ public:
 
     // A plain POP3 server.
     DovecotServer();
-    // A server whose port speaks POP3 over TLS from the first byte and nothing
-    // else (ssl = required).
-    explicit DovecotServer(const TlsFiles &tls);
+    // How a server with a certificate speaks on its port.
+    enum class TlsMode {
+        kImplicit,  // POP3 over TLS from the first byte and nothing else (ssl = required)
+        kStartTls,  // plain POP3 that offers STLS, and takes a login only inside TLS
+    };
+    explicit DovecotServer(const TlsFiles &tls, TlsMode mode = TlsMode::kImplicit);
     ~DovecotServer();
     DovecotServer(const DovecotServer &) = delete;
     DovecotServer &operator=(const DovecotServer &) = delete;
