@@ -87,22 +87,35 @@ public:
         }
     }
 
+    // Takes the next line (up to its "\n") out of pending into line, calling
+    // more(pending) to append bytes while no whole line is there; false when
+    // more fails.
+    template <typename More>
+    static bool TakeLine(std::string &pending, std::string &line, More more)
+    {
+        for (;;) {
+            const std::size_t end = pending.find('\n');
+            if (end != std::string::npos) {
+                line = pending.substr(0, end + 1);
+                pending.erase(0, end + 1);
+                return true;
+            }
+            if (!more(pending))
+                return false;
+        }
+    }
+
     // Reads the next command line (up to its "\n") into line.
     bool ReadLine(std::string &line)
     {
-        for (;;) {
-            const std::size_t end = FPending.find('\n');
-            if (end != std::string::npos) {
-                line = FPending.substr(0, end + 1);
-                FPending.erase(0, end + 1);
-                return true;
-            }
+        return TakeLine(FPending, line, [this](std::string &pending) {
             char chunk[kChunk];
             int n = 0;
             if (!Drive([&] { return n = SSL_read(FSsl, chunk, sizeof chunk); }))
                 return false;
-            FPending.append(chunk, static_cast<std::size_t>(n));
-        }
+            pending.append(chunk, static_cast<std::size_t>(n));
+            return true;
+        });
     }
 
     // Waits for the stop or for `pause`; false when the server stops.
@@ -125,18 +138,13 @@ public:
     // Reads the next plain command line (up to its "\n") into line.
     bool ReadPlainLine(std::string &line)
     {
-        for (;;) {
-            const std::size_t end = FPlainPending.find('\n');
-            if (end != std::string::npos) {
-                line = FPlainPending.substr(0, end + 1);
-                FPlainPending.erase(0, end + 1);
-                return true;
-            }
+        return TakeLine(FPlainPending, line, [this](std::string &pending) {
             std::string bytes;
             if (!ReceiveSome(bytes))
                 return false;
-            FPlainPending += bytes;
-        }
+            pending += bytes;
+            return true;
+        });
     }
 
     // What came in plain text after the last line goes to OpenSSL's input.
