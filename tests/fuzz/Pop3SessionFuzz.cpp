@@ -32,9 +32,9 @@
 // negative and the new count never exceeds the letter count; the check's
 // socket is closed when the check ends (no descriptor stays open, checked for
 // the whole process); marking as read zeroes the new count and moves the
-// letter only forward, to a unique id the server sent (or to "0"); the seven
+// letter only forward, to a unique id the server sent (or to "0"); the eight
 // keys written to the options file read back as written, in a file of exactly
-// eight lines.
+// nine lines.
 #include "FuzzSupport.h"
 
 #include "app/MailboxOptions.h"
@@ -321,7 +321,7 @@ void MarkRead(TPOP3 &session, const Script &script)
 }
 
 // The options file as the commands write it and start-up reads it: the
-// seven keys come back as they went in, in eight lines (the time-out is not
+// eight keys come back as they went in, in nine lines (the time-out is not
 // stored: a mailbox read back has the mail time-out).
 void CheckOptionsFile(const mailInfo &info)
 {
@@ -335,7 +335,7 @@ void CheckOptionsFile(const mailInfo &info)
     FUZZ_CHECK(ReadOptions(IniFile(path)) == expected);
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    FUZZ_CHECK(std::count(bytes.begin(), bytes.end(), '\n') == 8 && bytes.ends_with('\n'));
+    FUZZ_CHECK(std::count(bytes.begin(), bytes.end(), '\n') == 9 && bytes.ends_with('\n'));
 }
 
 }  // namespace
@@ -344,7 +344,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static uint16_t port = 0;
     static const int listener = Listener(port);
-    static const size_t descriptors = OpenDescriptors();
+    // Counted afresh for each input: between inputs the fuzzer itself may
+    // open descriptors of its own (the pipes to its symbolizer).
+    const size_t descriptors = OpenDescriptors();
 
     std::optional<Script> script = Decode(std::string_view(reinterpret_cast<const char *>(data), size));
     if (!script)
