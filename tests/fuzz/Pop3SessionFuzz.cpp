@@ -325,6 +325,7 @@ void MarkRead(TPOP3 &session, const Script &script)
 // stored: a mailbox read back has the mail time-out).
 void CheckOptionsFile(const mailInfo &info)
 {
+    constexpr long kOptionsFileLines = 9;  // the section's line and its eight keys
     const std::string path = FuzzTempDir() + "/" + settings::kOptionsFileName;
     unlink(path.c_str());
     IniFile ini(path, true);
@@ -335,7 +336,7 @@ void CheckOptionsFile(const mailInfo &info)
     FUZZ_CHECK(ReadOptions(IniFile(path)) == expected);
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    FUZZ_CHECK(std::count(bytes.begin(), bytes.end(), '\n') == 9 && bytes.ends_with('\n'));
+    FUZZ_CHECK(std::count(bytes.begin(), bytes.end(), '\n') == kOptionsFileLines && bytes.ends_with('\n'));
 }
 
 }  // namespace
@@ -344,13 +345,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static uint16_t port = 0;
     static const int listener = Listener(port);
-    // Counted afresh for each input: between inputs the fuzzer itself may
-    // open descriptors of its own (the pipes to its symbolizer).
-    const size_t descriptors = OpenDescriptors();
-
     std::optional<Script> script = Decode(std::string_view(reinterpret_cast<const char *>(data), size));
     if (!script)
         return 0;
+    // Counted afresh for each input: between inputs the fuzzer itself may
+    // open descriptors of its own (the pipes to its symbolizer).
+    const size_t descriptors = OpenDescriptors();
     // The thread's last socket failure stands in for an orderly close's code:
     // start each input afresh, so that its outcome does not hang on the last.
     wsa::SetLastError(0);
